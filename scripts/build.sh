@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds into BUILD_DIR (default: build) when anything changed.
+#   scripts/build.sh [--sanitize]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+dir=${BUILD_DIR:-build}
+extra=()
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=${BUILD_DIR:-build-asan}
+  extra=(-DQB_SANITIZE=ON -DQB_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+fi
+cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+cmake --build "$dir"

@@ -1,0 +1,31 @@
+#pragma once
+// Helpers shared by the emulated backend's facilities.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qb::platform::emu {
+
+// Called by ResetHostCaches (after SetHostRoot), for facilities that cache.
+void OnHostReset(std::function<void()> hook);
+
+// Write a new file next to the target, then rename it over the target.
+bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content);
+bool ReadWholeFile(const std::filesystem::path& path, std::string* content);
+
+// An inter-process lock on a lock file (shared or exclusive), held for the
+// object's life. Safe between threads of one process as well.
+class FileLock {
+ public:
+  FileLock(const std::filesystem::path& lockFile, bool exclusive);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace qb::platform::emu

@@ -1,0 +1,122 @@
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/text.h"
+
+namespace qb::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name ignoring ASCII case, exact name first.
+fs::path Follow(const fs::path& dir, const std::string& name) {
+  fs::path exact = dir / name;
+  if (Exists(exact)) return exact;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (SameTextAscii(it->path().filename().string(), name)) return it->path();
+  }
+  return exact;
+}
+
+std::vector<std::string> SplitComponents(std::string_view rest) {
+  std::vector<std::string> parts;
+  std::string current;
+  auto flush = [&] {
+    if (current.empty() || current == ".") {
+    } else if (current == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(current);
+    }
+    current.clear();
+  };
+  for (char c : rest) {
+    if (c == '\\' || c == '/') flush();
+    else current.push_back(c);
+  }
+  flush();
+  return parts;
+}
+
+}  // namespace
+
+fs::path ToHostPath(std::string_view windowsPath) {
+  std::string path(windowsPath);
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0) path = "\\\\" + path.substr(8);
+  else if (path.rfind("\\\\?\\", 0) == 0) path = path.substr(4);
+
+  fs::path base;
+  std::string_view rest;
+  std::vector<std::string> head;  // components under base that are looked up too
+  if (path.rfind("\\\\", 0) == 0) {
+    base = HostRoot() / "unc";
+    rest = std::string_view(path).substr(2);
+  } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+    base = letter == 'z' ? fs::path("/") : HostRoot() / (std::string("drive_") + letter);
+    rest = std::string_view(path).substr(2);
+  } else {
+    base = HostRoot() / "drive_c";
+    rest = path;
+  }
+  fs::path result = base;
+  bool following = Exists(base);
+  for (const auto& part : SplitComponents(rest)) {
+    if (following) {
+      result = Follow(result, part);
+      following = Exists(result);
+    } else {
+      result /= part;
+    }
+  }
+  return result;
+}
+
+std::string ToWindowsPath(const fs::path& hostPath) {
+  fs::path p = fs::absolute(hostPath).lexically_normal();
+  fs::path root = HostRoot();
+  auto relative = p.lexically_relative(root);
+  std::string rel = relative.generic_string();
+  auto toBackslashes = [](std::string s) {
+    for (char& c : s)
+      if (c == '/') c = '\\';
+    if (!s.empty() && s.back() == '\\') s.pop_back();
+    return s;
+  };
+  if (!rel.empty() && rel.rfind("..", 0) != 0) {
+    if (rel.rfind("drive_", 0) == 0 && rel.size() >= 7 && (rel.size() == 7 || rel[7] == '/')) {
+      std::string drive(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rel[6]))));
+      std::string tail = rel.size() > 8 ? rel.substr(8) : "";
+      return drive + ":\\" + toBackslashes(tail);
+    }
+    if (rel.rfind("unc/", 0) == 0) return "\\\\" + toBackslashes(rel.substr(4));
+  }
+  std::string text = p.generic_string();
+  if (text == "/") return "Z:\\";
+  return "Z:" + toBackslashes(text);
+}
+
+std::string ExePath() {
+  if (const char* env = std::getenv("QB_EXE_PATH"); env && *env) return env;
+  std::error_code ec;
+  auto self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return ToWindowsPath(self);
+}
+
+}  // namespace qb::platform

@@ -1,0 +1,81 @@
+#pragma once
+// The Windows registry, shaped like the Win32 calls it stands for.
+//
+// Names of keys and values are UTF-8 here; they are case-insensitive and
+// case-preserving. Data are raw bytes with their exact type code, so a string
+// value's bytes are UTF-16LE with a terminating NUL as Windows stores them.
+// The tool is a 64-bit process: the 64-bit view flag changes nothing.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/win_types.h"
+
+namespace qb::platform::reg {
+
+// Root keys and open keys share one handle type, as HKEY does.
+using HKey = std::uintptr_t;
+constexpr HKey kHKeyClassesRoot = 0x80000000u;
+constexpr HKey kHKeyCurrentUser = 0x80000001u;
+constexpr HKey kHKeyLocalMachine = 0x80000002u;
+
+// Access rights.
+constexpr DWord kKeyQueryValue = 0x0001;
+constexpr DWord kKeySetValue = 0x0002;
+constexpr DWord kKeyCreateSubKey = 0x0004;
+constexpr DWord kKeyEnumerateSubKeys = 0x0008;
+constexpr DWord kKeyWow64_64Key = 0x0100;
+constexpr DWord kKeyWow64_32Key = 0x0200;
+constexpr DWord kKeyRead = 0x20019;
+constexpr DWord kKeyWrite = 0x20006;
+constexpr DWord kKeyAllAccess = 0xF003F;
+
+// Value types.
+constexpr DWord kRegNone = 0;
+constexpr DWord kRegSz = 1;
+constexpr DWord kRegExpandSz = 2;
+constexpr DWord kRegBinary = 3;
+constexpr DWord kRegDword = 4;
+constexpr DWord kRegMultiSz = 7;
+constexpr DWord kRegQword = 11;
+
+// Every call returns a system error code (win::kErrorSuccess on success).
+// Opening a key that exists but is protected with any write right fails with
+// kErrorAccessDenied; reading it still works.
+Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result);
+// Creates the key and its missing parents. *created (optional) tells whether it was new.
+Long CreateKey(HKey root, std::string_view subKey, DWord access, HKey* result,
+               bool* created = nullptr);
+Long CloseKey(HKey key);
+
+// RegQueryValueEx: with data == nullptr only *type and *size are filled.
+// When *size is too small the call fails with kErrorMoreData and sets *size to
+// what is needed. type and size may be null (size only when data is null).
+Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data,
+                DWord* size);
+// Convenience form: the whole value.
+Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data);
+Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWord size);
+Long DeleteValue(HKey key, std::string_view name);
+
+// Deletes one key; fails with kErrorAccessDenied while it has sub-keys.
+Long DeleteKey(HKey root, std::string_view subKey, DWord samDesired = 0);
+
+// Enumeration in the order the names were created.
+Long EnumKey(HKey key, DWord index, std::string* name);
+Long EnumValue(HKey key, DWord index, std::string* name, DWord* type = nullptr,
+               std::string* data = nullptr);
+Long QueryInfoKey(HKey key, DWord* subKeys, DWord* values);
+
+// RegFlushKey: writes are already durable on the emulated host.
+Long FlushKey(HKey key);
+
+// Emulation-only: marks a key (and everything below it) as impossible to
+// write for the suite, so tests can reach the "cannot be written" paths.
+Long SetKeyReadOnly(HKey root, std::string_view subKey, bool readOnly);
+
+// "HKEY_LOCAL_MACHINE", "HKLM", ... to a root key; 0 when unknown.
+HKey RootKeyFromName(std::string_view name);
+std::string RootKeyName(HKey root);  // full name, e.g. "HKEY_CURRENT_USER"
+
+}  // namespace qb::platform::reg

@@ -1,0 +1,87 @@
+#pragma once
+// Starting programs: ShellExecute(Ex), WinExec and the process handles they give.
+//
+// On the emulated host a Windows path that maps to a host executable is
+// spawned; the system programs the suite starts (regsvr32, TASKKILL,
+// explorer, ...) are emulated inside the platform layer; a document is opened
+// through its association under HKEY_CLASSES_ROOT. Every launch request is
+// appended to the host's launch log so its exact command line can be checked.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace qb::platform {
+
+using HProcess = std::uintptr_t;  // 0 = none
+
+namespace see {
+constexpr DWord kMaskNoCloseProcess = 0x00000040;
+constexpr DWord kMaskFlagNoUi = 0x00000400;
+constexpr DWord kMaskNoAsync = 0x00000100;
+}  // namespace see
+
+// ShellExecute result codes (values of 32 or less are failures).
+namespace se {
+constexpr std::intptr_t kErrFnf = 2;
+constexpr std::intptr_t kErrPnf = 3;
+constexpr std::intptr_t kErrAccessDenied = 5;
+constexpr std::intptr_t kErrOom = 8;
+constexpr std::intptr_t kErrBadFormat = 11;
+constexpr std::intptr_t kErrNoAssoc = 31;
+constexpr std::intptr_t kSuccess = 42;  // what the emulated shell answers on success
+}  // namespace se
+
+struct ShellExecuteInfo {
+  DWord mask = 0;
+  HWnd owner = 0;
+  std::string verb;        // empty = default verb
+  std::string file;
+  std::string parameters;  // empty = none
+  std::string directory;   // empty = none
+  int show = win::kSwShowNormal;
+  std::intptr_t instApp = 0;  // out: result code
+  HProcess process = 0;       // out, with kMaskNoCloseProcess
+};
+
+std::intptr_t ShellExecute(HWnd owner, std::string_view verb, std::string_view file,
+                           std::string_view parameters, std::string_view directory,
+                           int show);
+// True on success; otherwise GetLastError() tells why.
+bool ShellExecuteEx(ShellExecuteInfo& info);
+// WinExec: a result above 31 means the program was started.
+DWord WinExec(std::string_view commandLine, int show);
+DWord GetLastError();
+
+bool GetExitCodeProcess(HProcess process, DWord* exitCode);
+bool TerminateProcess(HProcess process, DWord exitCode);
+// Waits up to the time-out (0xFFFFFFFF = forever); true when the process ended.
+bool WaitForProcess(HProcess process, DWord milliseconds);
+bool CloseProcessHandle(HProcess process);
+
+// CommandLineToArgvW's splitting rules.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// One launch request as the launch log keeps it.
+struct LaunchRecord {
+  std::string api;         // "ShellExecute", "ShellExecuteEx", "WinExec"
+  std::string verb;
+  std::string file;
+  std::string parameters;
+  std::string directory;
+  int show = 0;
+  long long result = 0;
+};
+std::vector<LaunchRecord> ReadLaunchLog();
+void ClearLaunchLog();
+
+// A system program emulated inside the platform layer. It runs to its end in
+// the calling process and answers an exit code. Names are matched against the
+// program's file name ignoring case, with or without ".exe".
+using EmulatedProgram = std::function<DWord(const std::vector<std::string>& args)>;
+void RegisterEmulatedProgram(std::string_view name, EmulatedProgram program);
+
+}  // namespace qb::platform

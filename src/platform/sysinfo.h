@@ -1,0 +1,51 @@
+#pragma once
+// Facts about the machine and the process: Windows version, names,
+// environment, special folders, time.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/win_types.h"
+
+namespace qb::platform {
+
+struct WindowsVersionInfo {
+  DWord major = 6;
+  DWord minor = 2;
+  DWord build = 9200;
+};
+// What GetVersionEx reports to the suite (host settings WindowsMajor/WindowsMinor).
+WindowsVersionInfo GetWindowsVersion();
+// IsWow64Process for the current process; false when the query is missing.
+std::optional<bool> QueryWow64Process();
+
+std::string GetComputerName();   // host setting ComputerName, default "QBHOST"
+std::string GetUserName();       // host setting UserName, default: the login name, else "User"
+
+// Process environment, as GetEnvironmentVariable sees it.
+std::optional<std::string> GetEnv(std::string_view name);
+void SetEnv(std::string_view name, std::string_view value);
+
+// Special folders (SHGetFolderPath), Windows paths without trailing backslash.
+namespace csidl {
+constexpr int kPersonal = 0x0005;
+constexpr int kAppData = 0x001a;
+constexpr int kLocalAppData = 0x001c;
+constexpr int kCommonAppData = 0x0023;
+constexpr int kWindows = 0x0024;
+constexpr int kSystem = 0x0025;
+constexpr int kProgramFiles = 0x0026;
+constexpr int kProgramFilesX86 = 0x002a;
+constexpr int kCommonDocuments = 0x002e;
+constexpr int kDesktop = 0x0010;
+constexpr int kFlagCreate = 0x8000;
+}  // namespace csidl
+// Empty when the folder is unknown; with kFlagCreate it is created.
+std::string GetSpecialFolder(int csidl);
+
+void Sleep(DWord milliseconds);
+std::uint64_t GetTickCount64();
+DWord GetCurrentProcessId();
+
+}  // namespace qb::platform

@@ -1,0 +1,2 @@
+#include "commands.h"
+namespace qbenv { int HostCommand(const Args&) { return 1; } }

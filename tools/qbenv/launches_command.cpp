@@ -1,0 +1,2 @@
+#include "commands.h"
+namespace qbenv { int LaunchesCommand(const Args&) { return 1; } }

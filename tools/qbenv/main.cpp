@@ -1,0 +1,43 @@
+// qbenv: look into and set up an emulated Windows host.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "commands.h"
+
+namespace {
+
+void Usage() {
+  std::fputs(
+      "usage: qbenv COMMAND [ARGS]\n"
+      "  reg query|add|delete|export|import ...  the registry, as Windows' reg command\n"
+      "  path WINPATH                            host path of a Windows path\n"
+      "  messages [--clear]                      the message-box log, one box per line\n"
+      "  launches [--clear]                      programs started through the shell\n"
+      "  host [get NAME | set NAME VALUE]        host settings (WindowsMajor, UserName, ...)\n"
+      "The host lives in QB_HOST_ROOT (default: $XDG_DATA_HOME/quillbox-host).\n",
+      stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
+    Usage();
+    return argc < 2 ? 1 : 0;
+  }
+  const std::map<std::string, std::function<int(const qbenv::Args&)>> commands = {
+      {"reg", qbenv::RegCommand},           {"path", qbenv::PathCommand},
+      {"messages", qbenv::MessagesCommand}, {"host", qbenv::HostCommand},
+      {"launches", qbenv::LaunchesCommand},
+  };
+  auto it = commands.find(argv[1]);
+  if (it == commands.end()) {
+    std::fprintf(stderr, "qbenv: unknown command '%s'\n", argv[1]);
+    Usage();
+    return 1;
+  }
+  return it->second(qbenv::Args(argv + 2, argv + argc));
+}

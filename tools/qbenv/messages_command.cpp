@@ -1,0 +1,2 @@
+#include "commands.h"
+namespace qbenv { int MessagesCommand(const Args&) { return 1; } }

@@ -1,0 +1,17 @@
+#include <cstdio>
+
+#include "commands.h"
+#include "platform/paths.h"
+
+namespace qbenv {
+
+int PathCommand(const Args& args) {
+  if (args.size() != 1) {
+    std::fputs("usage: qbenv path WINPATH\n", stderr);
+    return 1;
+  }
+  std::printf("%s\n", qb::platform::ToHostPath(args[0]).c_str());
+  return 0;
+}
+
+}  // namespace qbenv
