@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "platform/windows.h"
 
 namespace qb::platform {
 
@@ -50,15 +51,6 @@ std::vector<LoggedMessage> ReadMessageLog();
 void ClearMessageLog();
 // "caption<TAB>text" with backslash, tab and line breaks escaped.
 std::string FormatMessageLogLine(const LoggedMessage& message);
-
-// The calling thread's active window (0 when none).
-HWnd GetActiveWindow();
-
-// Top-level windows owned by this process.
-HWnd CreateTopLevelWindow(std::string_view className, std::string_view caption);
-bool DestroyWindow(HWnd window);
-bool ShowWindow(HWnd window, int showCommand);  // also makes it the active window
-bool IsWindowVisible(HWnd window);
 
 // The application object's message loop, as far as the core needs it.
 void ProcessMessages();

@@ -1,0 +1,97 @@
+#include "platform/sysinfo.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/host.h"
+#include "platform/paths.h"
+
+namespace qb::platform {
+namespace {
+
+DWord SettingNumber(std::string_view name, DWord fallback) {
+  auto text = HostSetting(name);
+  if (text.empty()) return fallback;
+  try {
+    return static_cast<DWord>(std::stoul(text));
+  } catch (...) {
+    return fallback;
+  }
+}
+
+std::string LoginName() {
+  if (const char* user = std::getenv("USER"); user && *user) return user;
+  if (auto* pw = ::getpwuid(::getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
+  return "User";
+}
+
+}  // namespace
+
+WindowsVersionInfo GetWindowsVersion() {
+  WindowsVersionInfo info;
+  info.major = SettingNumber("WindowsMajor", 6);
+  info.minor = SettingNumber("WindowsMinor", info.major == 6 ? 2 : 0);
+  info.build = SettingNumber("WindowsBuild", info.major == 6 ? 9200 : 2600);
+  return info;
+}
+
+// The tool is a 64-bit process: never running under WOW64.
+std::optional<bool> QueryWow64Process() { return false; }
+
+std::string GetComputerName() { return HostSetting("ComputerName", "QBHOST"); }
+
+std::string GetUserName() {
+  auto name = HostSetting("UserName");
+  return name.empty() ? LoginName() : name;
+}
+
+std::optional<std::string> GetEnv(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+void SetEnv(std::string_view name, std::string_view value) {
+  ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
+}
+
+std::string GetSpecialFolder(int csidlValue) {
+  const bool create = (csidlValue & csidl::kFlagCreate) != 0;
+  const int which = csidlValue & 0xFF;
+  const std::string profile = "C:\\Users\\" + GetUserName();
+  std::string path;
+  switch (which) {
+    case csidl::kPersonal: path = profile + "\\Documents"; break;
+    case csidl::kAppData: path = profile + "\\AppData\\Roaming"; break;
+    case csidl::kLocalAppData: path = profile + "\\AppData\\Local"; break;
+    case csidl::kDesktop: path = profile + "\\Desktop"; break;
+    case csidl::kCommonAppData: path = "C:\\ProgramData"; break;
+    case csidl::kCommonDocuments: path = "C:\\Users\\Public\\Documents"; break;
+    case csidl::kWindows: path = "C:\\Windows"; break;
+    case csidl::kSystem: path = "C:\\Windows\\System32"; break;
+    case csidl::kProgramFiles: path = "C:\\Program Files"; break;
+    case csidl::kProgramFilesX86: path = "C:\\Program Files (x86)"; break;
+    default: return {};
+  }
+  if (create) {
+    std::error_code ec;
+    std::filesystem::create_directories(ToHostPath(path), ec);
+  }
+  return path;
+}
+
+void Sleep(DWord milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::uint64_t GetTickCount64() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+DWord GetCurrentProcessId() { return static_cast<DWord>(::getpid()); }
+
+}  // namespace qb::platform
