@@ -3,6 +3,7 @@
 // Windows machine (registry hives, drives, message log, desktop); on Win32 the
 // root is only used for emulation-only bookkeeping and may stay empty.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,8 @@ void SetHostSetting(std::string_view name, std::string_view value);
 
 // Drops every cache keyed on the current host (tests call it between hosts).
 void ResetHostCaches();
+// Registers a cache reset for ResetHostCaches; layers above the platform use
+// it for their process-wide caches and singletons.
+void OnHostReset(std::function<void()> hook);
 
 }  // namespace qb::platform

@@ -40,6 +40,8 @@ constexpr DWord kRegMultiSz = 7;
 constexpr DWord kRegQword = 11;
 
 // Every call returns a system error code (win::kErrorSuccess on success).
+// Handles carry the rights they were opened with, checked as Win32 does
+// (KEY_QUERY_VALUE to read values, KEY_SET_VALUE to change them, ...).
 // Opening a key that exists but is protected with any write right fails with
 // kErrorAccessDenied; reading it still works.
 Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result);

@@ -62,8 +62,13 @@ bool TerminateProcess(HProcess process, DWord exitCode);
 bool WaitForProcess(HProcess process, DWord milliseconds);
 bool CloseProcessHandle(HProcess process);
 
-// CommandLineToArgvW's splitting rules.
+// CommandLineToArgvW's splitting rules: the first token is the program name
+// (quoted or up to the first blank), the rest follow the backslash-and-quote rules.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// The same rules for a parameter string alone (no program name in front).
+std::vector<std::string> SplitArguments(std::string_view parameters);
+// The inverse: quotes an argument where it needs it.
+std::string QuoteArgument(std::string_view argument);
 
 // One launch request as the launch log keeps it.
 struct LaunchRecord {

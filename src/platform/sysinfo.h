@@ -44,6 +44,9 @@ constexpr int kFlagCreate = 0x8000;
 // Empty when the folder is unknown; with kFlagCreate it is created.
 std::string GetSpecialFolder(int csidl);
 
+// The screen's logical pixels per inch (host setting ScreenDPI, default 96).
+int GetScreenDpi();
+
 void Sleep(DWord milliseconds);
 std::uint64_t GetTickCount64();
 DWord GetCurrentProcessId();

@@ -52,6 +52,10 @@ void ClearMessageLog();
 // "caption<TAB>text" with backslash, tab and line breaks escaped.
 std::string FormatMessageLogLine(const LoggedMessage& message);
 
+// The application object's title ("QbLog" for the tool).
+void SetApplicationTitle(std::string_view title);
+std::string ApplicationTitle();
+
 // The application object's message loop, as far as the core needs it.
 void ProcessMessages();
 void TerminateApplication();

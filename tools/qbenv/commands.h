@@ -13,5 +13,7 @@ int PathCommand(const Args& args);      // qbenv path WINPATH
 int MessagesCommand(const Args& args);  // qbenv messages [--clear]
 int HostCommand(const Args& args);      // qbenv host [get NAME | set NAME VALUE]
 int LaunchesCommand(const Args& args);  // qbenv launches [--clear]
+int WindowsCommand(const Args& args);   // qbenv windows
+int ProcessesCommand(const Args& args); // qbenv processes
 
 }  // namespace qbenv

@@ -17,6 +17,8 @@ void Usage() {
       "  messages [--clear]                      the message-box log, one box per line\n"
       "  launches [--clear]                      programs started through the shell\n"
       "  host [get NAME | set NAME VALUE]        host settings (WindowsMajor, UserName, ...)\n"
+      "  windows                                 the desktop: class, handle, owner pid, title\n"
+      "  processes                               the process table: pid, parent pid, image\n"
       "The host lives in QB_HOST_ROOT (default: $XDG_DATA_HOME/quillbox-host).\n",
       stderr);
 }
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
       {"reg", qbenv::RegCommand},           {"path", qbenv::PathCommand},
       {"messages", qbenv::MessagesCommand}, {"host", qbenv::HostCommand},
       {"launches", qbenv::LaunchesCommand},
+      {"windows", qbenv::WindowsCommand},   {"processes", qbenv::ProcessesCommand},
   };
   auto it = commands.find(argv[1]);
   if (it == commands.end()) {

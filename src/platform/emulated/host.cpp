@@ -68,12 +68,14 @@ void ResetHostCaches() {
   for (auto& hook : hooks) hook();
 }
 
-namespace emu {
-
 void OnHostReset(std::function<void()> hook) {
   std::lock_guard lock(g_mutex);
   ResetHooks().push_back(std::move(hook));
 }
+
+namespace emu {
+
+void OnHostReset(std::function<void()> hook) { platform::OnHostReset(std::move(hook)); }
 
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content) {
   std::error_code ec;

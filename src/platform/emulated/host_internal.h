@@ -23,9 +23,15 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   bool Held() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }  // the lock file, for small shared counters kept in it
 
  private:
   int fd_ = -1;
 };
 
+}  // namespace qb::platform::emu
+
+namespace qb::platform::emu {
+// Registers the system programs the emulated shell runs in-process (once).
+void RegisterSystemPrograms();
 }  // namespace qb::platform::emu

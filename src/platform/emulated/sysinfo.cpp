@@ -77,12 +77,14 @@ std::string GetSpecialFolder(int csidlValue) {
     case csidl::kProgramFilesX86: path = "C:\\Program Files (x86)"; break;
     default: return {};
   }
-  if (create) {
-    std::error_code ec;
-    std::filesystem::create_directories(ToHostPath(path), ec);
-  }
+  // Every Windows machine has these folders; the emulated one makes them on first use.
+  (void)create;
+  std::error_code ec;
+  std::filesystem::create_directories(ToHostPath(path), ec);
   return path;
 }
+
+int GetScreenDpi() { return static_cast<int>(SettingNumber("ScreenDPI", 96)); }
 
 void Sleep(DWord milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 

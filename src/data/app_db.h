@@ -1,0 +1,56 @@
+#pragma once
+// The application databases "Application.mdb": the local one in the data root
+// and the shared one in the shared folder (or its cached copy). Besides the
+// settings rows they hold the item rows (users, groups, items) and drawers.
+#include <string>
+
+#include "data/db_core.h"
+
+namespace qb::data {
+
+class TAppDB : public TCustomDB {
+ public:
+  // CreateEx.
+  explicit TAppDB(bool AShared);
+
+  // Rows of a kind (AID below 0: every row of the kind), each filling the
+  // kind's member of a record. Failures end the list.
+  TRecRecords GetRecords(TItemType AType, int AID, bool ASkipLock = false);
+  // The first of them, or an empty record.
+  TRecRecord GetRecord(TItemType AType, int AID);
+  // Adds the record's row (its ID not found) or updates it; the row's key,
+  // stored back into the record; 0 on failure.
+  int AddUpdateRecord(TItemType AType, TRecRecord& PData);
+  void DeleteRecord(TItemType AType, int AID);
+
+  // The drawers of a cabinet whose filter column (dwrName, or dwrAltName1..5
+  // for AFilterFieldID 1..5) begins with AFilter, ignoring letter case, or is
+  // not empty when AFilter is; sorted by that column. A drawer that stands
+  // for another one (dwrSourceCabID above 0) is listed as that drawer, and
+  // left out when it no longer exists.
+  TRecDrawers GetDrawers(int ACabID, const std::string& AFilter, int AFilterFieldID);
+  TRecDrawer GetDrawer(int AID, bool ASkipLock = false);
+  int AddUpdateDrawer(TRecDrawer& ARec, int ACabID);
+  void DeleteDrawer(int AID);
+  void DeleteDrawers(int ACabID);
+
+  // Whether the Groups table numbers its rows itself.
+  bool GroupsIsAutoNumber();
+  // Shared database only: empties Groups and restarts its numbering at 1.
+  void GroupsClean();
+  // Shared database only: rebuilds the local cached copy from it.
+  void UpdateCachedDB();
+  // Shared database only: closes the connection after a change, so the next
+  // use reconnects and other computers see the file unlocked.
+  void MarkSharedAsModified();
+
+  // The filter column of a drawer listing.
+  static std::string_view DrawerFilterField(int AFilterFieldID);
+};
+
+// The application databases, made on first use: the first call makes the
+// local one and then the shared one.
+TAppDB& AppDB(bool AShared);
+bool AppDBExists(bool AShared);
+
+}  // namespace qb::data

@@ -1,0 +1,674 @@
+// The emulated registry: three hives kept as registry-export text under
+// <host root>/registry (HKLM.reg, HKCR.reg, HKCU/<user>.reg).
+//
+// Every operation takes the hive's lock file (shared to read, exclusive to
+// write), so a read-modify-write never loses another process's change. The
+// parsed hive is cached per process and parsed again only when the file
+// changed: its stat, and a change counter that writers bump in the lock file
+// (an inode can be reused by the next rename within one clock tick, so the
+// stat alone cannot be trusted).
+#include "platform/registry.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/emulated/host_internal.h"
+#include "platform/host.h"
+#include "platform/registry_file.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+
+namespace qb::platform::reg {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Rights that change a key: opening a protected key with any of them fails.
+constexpr DWord kWriteRights = kKeySetValue | kKeyCreateSubKey | 0x0020 /* KEY_CREATE_LINK */ |
+                               0x00010000 /* DELETE */ | 0x00040000 /* WRITE_DAC */ |
+                               0x00080000 /* WRITE_OWNER */ | 0x10000000 /* GENERIC_ALL */ |
+                               0x40000000 /* GENERIC_WRITE */;
+constexpr std::size_t kMaxKeyNameLength = 255;
+
+enum class HiveId { kClassesRoot, kCurrentUser, kLocalMachine };
+
+struct Value {
+  std::string name;
+  std::string folded;
+  DWord type = 0;
+  std::string data;
+};
+
+struct Node {
+  std::string name;
+  std::vector<Value> values;
+  std::unordered_map<std::string, std::size_t> valueIndex;  // folded name -> position
+  std::vector<std::unique_ptr<Node>> children;
+  std::unordered_map<std::string, Node*> childIndex;  // folded name -> child
+
+  Node* Child(const std::string& folded) const {
+    auto it = childIndex.find(folded);
+    return it == childIndex.end() ? nullptr : it->second;
+  }
+  Node* AddChild(std::string childName, const std::string& folded) {
+    children.push_back(std::make_unique<Node>());
+    Node* child = children.back().get();
+    child->name = std::move(childName);
+    childIndex[folded] = child;
+    return child;
+  }
+  void RemoveChild(const std::string& folded) {
+    Node* child = Child(folded);
+    if (!child) return;
+    childIndex.erase(folded);
+    for (auto it = children.begin(); it != children.end(); ++it) {
+      if (it->get() == child) {
+        children.erase(it);
+        break;
+      }
+    }
+  }
+  const Value* FindValue(const std::string& folded) const {
+    auto it = valueIndex.find(folded);
+    return it == valueIndex.end() ? nullptr : &values[it->second];
+  }
+  // Keeps the first spelling and position of an existing name.
+  void PutValue(std::string_view valueName, std::string folded, DWord type, std::string data) {
+    auto it = valueIndex.find(folded);
+    if (it != valueIndex.end()) {
+      values[it->second].type = type;
+      values[it->second].data = std::move(data);
+      return;
+    }
+    valueIndex[folded] = values.size();
+    values.push_back({std::string(valueName), std::move(folded), type, std::move(data)});
+  }
+  bool RemoveValue(const std::string& folded) {
+    auto it = valueIndex.find(folded);
+    if (it == valueIndex.end()) return false;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
+    valueIndex.clear();
+    for (std::size_t i = 0; i < values.size(); ++i) valueIndex[values[i].folded] = i;
+    return true;
+  }
+};
+
+using Path = std::vector<std::string>;  // folded key names below the hive's root
+
+struct Mark {
+  std::string text;  // sub-key as it was given
+  Path path;
+};
+
+struct Hive {
+  Node root;
+  std::vector<Mark> readOnly;
+  bool damaged = false;  // the file had lines that could not be read
+};
+
+// Splits "A\B\C" into its names; empty names (doubled or outer backslashes) are skipped.
+std::vector<std::string> SplitNames(std::string_view subKey) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= subKey.size()) {
+    auto slash = subKey.find('\\', start);
+    auto name = subKey.substr(start, slash == std::string_view::npos ? std::string_view::npos
+                                                                      : slash - start);
+    if (!name.empty()) names.emplace_back(name);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return names;
+}
+
+Path FoldAll(const std::vector<std::string>& names) {
+  Path path;
+  path.reserve(names.size());
+  for (const auto& n : names) path.push_back(FoldCase(n));
+  return path;
+}
+
+bool ValidKeyName(std::string_view name) {
+  return !name.empty() && name.size() <= kMaxKeyNameLength &&
+         name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool IsPrefix(const Path& prefix, const Path& path) {
+  if (prefix.size() > path.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (prefix[i] != path[i]) return false;
+  return true;
+}
+
+bool IsProtected(const Hive& hive, const Path& path) {
+  for (const auto& mark : hive.readOnly)
+    if (IsPrefix(mark.path, path)) return true;
+  return false;
+}
+
+Node* Find(Node* from, const Path& path, std::size_t begin = 0) {
+  Node* node = from;
+  for (std::size_t i = begin; node && i < path.size(); ++i) node = node->Child(path[i]);
+  return node;
+}
+
+HKey RootOf(HiveId id) {
+  switch (id) {
+    case HiveId::kClassesRoot: return kHKeyClassesRoot;
+    case HiveId::kCurrentUser: return kHKeyCurrentUser;
+    case HiveId::kLocalMachine: return kHKeyLocalMachine;
+  }
+  return 0;
+}
+
+// ---- Files ----------------------------------------------------------------
+
+std::string SafeFileName(std::string name) {
+  for (char& c : name)
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
+  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  return name;
+}
+
+fs::path HiveFile(HiveId id) {
+  const fs::path dir = HostRoot() / "registry";
+  switch (id) {
+    case HiveId::kClassesRoot: return dir / "HKCR.reg";
+    case HiveId::kLocalMachine: return dir / "HKLM.reg";
+    case HiveId::kCurrentUser: break;
+  }
+  return dir / "HKCU" / (SafeFileName(GetUserName()) + ".reg");
+}
+
+struct Stamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
+  std::uint64_t generation = 0;
+  bool operator==(const Stamp&) const = default;
+};
+
+std::uint64_t ReadGeneration(int fd) {
+  std::uint64_t value = 0;
+  if (fd < 0 || ::pread(fd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) return 0;
+  return value;
+}
+
+void WriteGeneration(int fd, std::uint64_t value) {
+  if (fd >= 0) (void)!::pwrite(fd, &value, sizeof value, 0);
+}
+
+Stamp StampOf(const fs::path& file, int lockFd) {
+  Stamp stamp;
+  stamp.generation = ReadGeneration(lockFd);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+std::string JoinKey(std::string_view root, std::string_view sub) {
+  std::string out(root);
+  if (!sub.empty()) {
+    out += '\\';
+    out += sub;
+  }
+  return out;
+}
+
+void LoadDocument(const regfile::Document& doc, HiveId id, Hive* hive) {
+  const HKey wanted = RootOf(id);
+  for (const auto& section : doc.sections) {
+    std::string rootName, sub;
+    regfile::SplitKeyName(section.key, &rootName, &sub);
+    if (RootKeyFromName(rootName) != wanted) {
+      hive->damaged = true;
+      continue;
+    }
+    auto names = SplitNames(sub);
+    auto path = FoldAll(names);
+    if (section.remove) {
+      if (path.empty()) continue;
+      Node* parent = Find(&hive->root, Path(path.begin(), path.end() - 1));
+      if (parent) parent->RemoveChild(path.back());
+      continue;
+    }
+    Node* node = &hive->root;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      Node* child = node->Child(path[i]);
+      node = child ? child : node->AddChild(names[i], path[i]);
+    }
+    for (const auto& entry : section.entries) {
+      if (entry.remove) node->RemoveValue(FoldCase(entry.name));
+      else node->PutValue(entry.name, FoldCase(entry.name), entry.type, entry.data);
+    }
+  }
+  for (const auto& key : doc.readOnlyKeys) {
+    std::string rootName, sub;
+    regfile::SplitKeyName(key, &rootName, &sub);
+    if (RootKeyFromName(rootName) != wanted) continue;
+    hive->readOnly.push_back({sub, FoldAll(SplitNames(sub))});
+  }
+}
+
+void WriteNode(const Node& node, const std::string& name, bool always, std::string* out) {
+  if (always || !node.values.empty()) {
+    *out += '\n';
+    *out += regfile::FormatSectionLine(name);
+    *out += '\n';
+    for (const auto& v : node.values) {
+      *out += regfile::FormatEntry(v.name, v.type, v.data, "\n");
+      *out += '\n';
+    }
+  }
+  for (const auto& child : node.children) WriteNode(*child, name + "\\" + child->name, true, out);
+}
+
+std::string Serialize(const Hive& hive, HiveId id) {
+  const std::string rootName = RootKeyName(RootOf(id));
+  std::string out(regfile::kHeader);
+  out += '\n';
+  for (const auto& mark : hive.readOnly) {
+    out += regfile::kReadOnlyMark;
+    out += JoinKey(rootName, mark.text);
+    out += '\n';
+  }
+  WriteNode(hive.root, rootName, false, &out);
+  out += '\n';
+  return out;
+}
+
+// ---- Cache and handles -------------------------------------------------------
+
+struct CacheEntry {
+  Stamp stamp;
+  std::unique_ptr<Hive> hive;
+};
+
+struct OpenKeyInfo {
+  HiveId hive = HiveId::kLocalMachine;
+  Path path;
+  DWord access = 0;
+  bool predefined = false;
+};
+
+std::mutex g_cacheMutex;  // taken after a hive's file lock, never the other way round
+std::unordered_map<std::string, CacheEntry> g_cache;
+std::mutex g_handleMutex;
+std::unordered_map<HKey, OpenKeyInfo> g_handles;
+HKey g_nextHandle = 0x100;
+
+void EnsureResetHook() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    emu::OnHostReset([] {
+      {
+        std::lock_guard lock(g_cacheMutex);
+        g_cache.clear();
+      }
+      std::lock_guard lock(g_handleMutex);
+      g_handles.clear();
+    });
+  });
+}
+
+Hive* LoadLocked(HiveId id, const fs::path& file, int lockFd) {
+  Stamp stamp = StampOf(file, lockFd);
+  auto& entry = g_cache[file.string()];
+  if (entry.hive && entry.stamp == stamp) return entry.hive.get();
+  auto hive = std::make_unique<Hive>();
+  std::string bytes;
+  if (stamp.exists && emu::ReadWholeFile(file, &bytes) && !bytes.empty()) {
+    regfile::Document doc;
+    if (!regfile::Parse(regfile::DecodeFileBytes(bytes), &doc)) hive->damaged = true;
+    LoadDocument(doc, id, hive.get());
+  }
+  entry.stamp = stamp;
+  entry.hive = std::move(hive);
+  return entry.hive.get();
+}
+
+bool StoreLocked(HiveId id, const fs::path& file, int lockFd, Hive* hive) {
+  WriteGeneration(lockFd, ReadGeneration(lockFd) + 1);
+  if (hive->damaged) {
+    // Keep what a person wrote before the unreadable lines are dropped.
+    std::error_code ec;
+    auto copy = file;
+    copy += ".damaged";
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+    hive->damaged = false;
+  }
+  if (!emu::AtomicWriteFile(file, Serialize(*hive, id))) return false;
+  g_cache[file.string()].stamp = StampOf(file, lockFd);
+  return true;
+}
+
+// Runs fn(hive, &changed) under the hive's lock; a change is written back.
+template <class Fn>
+Long WithHive(HiveId id, bool write, Fn&& fn) {
+  EnsureResetHook();
+  const fs::path file = HiveFile(id);
+  auto lockPath = file;
+  lockPath += ".lock";
+  emu::FileLock lock(lockPath, write);
+  if (!lock.Held()) return win::kErrorAccessDenied;
+  std::lock_guard guard(g_cacheMutex);
+  Hive* hive = LoadLocked(id, file, lock.Fd());
+  bool changed = false;
+  Long rc = fn(*hive, &changed);
+  if (write && changed && !StoreLocked(id, file, lock.Fd(), hive)) {
+    g_cache.erase(file.string());  // the cached copy no longer matches the file
+    return win::kErrorAccessDenied;
+  }
+  return rc;
+}
+
+Long Resolve(HKey key, OpenKeyInfo* info) {
+  switch (key) {
+    case kHKeyClassesRoot: *info = {HiveId::kClassesRoot, {}, kKeyAllAccess, true}; return 0;
+    case kHKeyCurrentUser: *info = {HiveId::kCurrentUser, {}, kKeyAllAccess, true}; return 0;
+    case kHKeyLocalMachine: *info = {HiveId::kLocalMachine, {}, kKeyAllAccess, true}; return 0;
+    default: break;
+  }
+  std::lock_guard lock(g_handleMutex);
+  auto it = g_handles.find(key);
+  if (it == g_handles.end()) return win::kErrorInvalidHandle;
+  *info = it->second;
+  return win::kErrorSuccess;
+}
+
+HKey NewHandle(HiveId hive, Path path, DWord access) {
+  std::lock_guard lock(g_handleMutex);
+  HKey handle = g_nextHandle;
+  g_nextHandle += 4;
+  g_handles[handle] = {hive, std::move(path), access, false};
+  return handle;
+}
+
+// The key of an open handle; null when it was deleted meanwhile.
+Node* KeyOf(Hive& hive, const OpenKeyInfo& info) { return Find(&hive.root, info.path); }
+
+bool Allowed(const OpenKeyInfo& info, DWord right) {
+  return info.predefined || (info.access & right) != 0;
+}
+
+// Opens (create == false) or creates a key below an open key.
+Long OpenOrCreate(HKey root, std::string_view subKey, DWord access, HKey* result, bool create,
+                  bool* created) {
+  if (!result) return win::kErrorInvalidParameter;
+  *result = 0;
+  if (created) *created = false;
+  OpenKeyInfo base;
+  if (Long rc = Resolve(root, &base)) return rc;
+  auto names = SplitNames(subKey);
+  for (const auto& n : names)
+    if (!ValidKeyName(n)) return create ? win::kErrorInvalidParameter : win::kErrorFileNotFound;
+  Path path = base.path;
+  for (auto& n : FoldAll(names)) path.push_back(std::move(n));
+
+  // The key usually exists: look under the shared lock first.
+  Long rc = WithHive(base.hive, false, [&](Hive& hive, bool*) -> Long {
+    if (!KeyOf(hive, base)) return win::kErrorKeyDeleted;
+    if (!Find(&hive.root, path)) return win::kErrorFileNotFound;
+    if ((access & kWriteRights) && IsProtected(hive, path)) return win::kErrorAccessDenied;
+    return win::kErrorSuccess;
+  });
+  if (rc == win::kErrorFileNotFound && create) {
+    if (!Allowed(base, kKeyCreateSubKey)) return win::kErrorAccessDenied;
+    rc = WithHive(base.hive, true, [&](Hive& hive, bool* changed) -> Long {
+      Node* node = KeyOf(hive, base);
+      if (!node) return win::kErrorKeyDeleted;
+      if (IsProtected(hive, path)) return win::kErrorAccessDenied;
+      for (std::size_t i = base.path.size(); i < path.size(); ++i) {
+        Node* child = node->Child(path[i]);
+        if (!child) {
+          child = node->AddChild(names[i - base.path.size()], path[i]);
+          *changed = true;
+        }
+        node = child;
+      }
+      if (created) *created = *changed;
+      return win::kErrorSuccess;
+    });
+  }
+  if (rc != win::kErrorSuccess) return rc;
+  *result = NewHandle(base.hive, std::move(path), access);
+  return win::kErrorSuccess;
+}
+
+}  // namespace
+
+Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result) {
+  return OpenOrCreate(root, subKey, access, result, false, nullptr);
+}
+
+Long CreateKey(HKey root, std::string_view subKey, DWord access, HKey* result, bool* created) {
+  return OpenOrCreate(root, subKey, access, result, true, created);
+}
+
+Long CloseKey(HKey key) {
+  if (key == kHKeyClassesRoot || key == kHKeyCurrentUser || key == kHKeyLocalMachine)
+    return win::kErrorSuccess;
+  std::lock_guard lock(g_handleMutex);
+  return g_handles.erase(key) ? win::kErrorSuccess : win::kErrorInvalidHandle;
+}
+
+Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data, DWord* size) {
+  if (data && !size) return win::kErrorInvalidParameter;
+  OpenKeyInfo info;
+  if (Long rc = Resolve(key, &info)) return rc;
+  if (!Allowed(info, kKeyQueryValue)) return win::kErrorAccessDenied;
+  const std::string folded = FoldCase(name);
+  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
+    Node* node = KeyOf(hive, info);
+    if (!node) return win::kErrorKeyDeleted;
+    const Value* v = node->FindValue(folded);
+    if (!v) return win::kErrorFileNotFound;
+    if (type) *type = v->type;
+    const auto needed = static_cast<DWord>(v->data.size());
+    if (!data) {
+      if (size) *size = needed;
+      return win::kErrorSuccess;
+    }
+    if (*size < needed) {
+      *size = needed;
+      return win::kErrorMoreData;
+    }
+    if (needed) std::memcpy(data, v->data.data(), needed);
+    *size = needed;
+    return win::kErrorSuccess;
+  });
+}
+
+Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data) {
+  OpenKeyInfo info;
+  if (Long rc = Resolve(key, &info)) return rc;
+  if (!Allowed(info, kKeyQueryValue)) return win::kErrorAccessDenied;
+  const std::string folded = FoldCase(name);
+  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
+    Node* node = KeyOf(hive, info);
+    if (!node) return win::kErrorKeyDeleted;
+    const Value* v = node->FindValue(folded);
+    if (!v) return win::kErrorFileNotFound;
+    if (type) *type = v->type;
+    if (data) *data = v->data;
+    return win::kErrorSuccess;
+  });
+}
+
+Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWord size) {
+  if (size && !data) return win::kErrorInvalidParameter;
+  OpenKeyInfo info;
+  if (Long rc = Resolve(key, &info)) return rc;
+  if (!Allowed(info, kKeySetValue)) return win::kErrorAccessDenied;
+  std::string bytes(static_cast<const char*>(data), size);
+  std::string folded = FoldCase(name);
+  return WithHive(info.hive, true, [&](Hive& hive, bool* changed) -> Long {
+    Node* node = KeyOf(hive, info);
+    if (!node) return win::kErrorKeyDeleted;
+    if (IsProtected(hive, info.path)) return win::kErrorAccessDenied;
+    const Value* old = node->FindValue(folded);
+    if (old && old->type == type && old->data == bytes) return win::kErrorSuccess;
+    node->PutValue(name, std::move(folded), type, std::move(bytes));
+    *changed = true;
+    return win::kErrorSuccess;
+  });
+}
+
+Long DeleteValue(HKey key, std::string_view name) {
+  OpenKeyInfo info;
+  if (Long rc = Resolve(key, &info)) return rc;
+  if (!Allowed(info, kKeySetValue)) return win::kErrorAccessDenied;
+  const std::string folded = FoldCase(name);
+  return WithHive(info.hive, true, [&](Hive& hive, bool* changed) -> Long {
+    Node* node = KeyOf(hive, info);
+    if (!node) return win::kErrorKeyDeleted;
+    if (!node->FindValue(folded)) return win::kErrorFileNotFound;
+    if (IsProtected(hive, info.path)) return win::kErrorAccessDenied;
+    node->RemoveValue(folded);
+    *changed = true;
+    return win::kErrorSuccess;
+  });
+}
+
+Long DeleteKey(HKey root, std::string_view subKey, DWord /*samDesired: one view here*/) {
+  OpenKeyInfo base;
+  if (Long rc = Resolve(root, &base)) return rc;
+  Path path = base.path;
+  for (auto& n : FoldAll(SplitNames(subKey))) path.push_back(std::move(n));
+  if (path.empty()) return win::kErrorAccessDenied;  // a hive's root cannot go
+  return WithHive(base.hive, true, [&](Hive& hive, bool* changed) -> Long {
+    if (!KeyOf(hive, base)) return win::kErrorKeyDeleted;
+    Node* parent = Find(&hive.root, Path(path.begin(), path.end() - 1));
+    Node* node = parent ? parent->Child(path.back()) : nullptr;
+    if (!node) return win::kErrorFileNotFound;
+    if (!node->children.empty() || IsProtected(hive, path)) return win::kErrorAccessDenied;
+    parent->RemoveChild(path.back());
+    *changed = true;
+    return win::kErrorSuccess;
+  });
+}
+
+Long EnumKey(HKey key, DWord index, std::string* name) {
+  OpenKeyInfo info;
+  if (Long rc = Resolve(key, &info)) return rc;
+  if (!Allowed(info, kKeyEnumerateSubKeys)) return win::kErrorAccessDenied;
+  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
+    Node* node = KeyOf(hive, info);
+    if (!node) return win::kErrorKeyDeleted;
+    if (index >= node->children.size()) return win::kErrorNoMoreItems;
+    if (name) *name = node->children[index]->name;
+    return win::kErrorSuccess;
+  });
+}
+
+Long EnumValue(HKey key, DWord index, std::string* name, DWord* type, std::string* data) {
+  OpenKeyInfo info;
+  if (Long rc = Resolve(key, &info)) return rc;
+  if (!Allowed(info, kKeyQueryValue)) return win::kErrorAccessDenied;
+  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
+    Node* node = KeyOf(hive, info);
+    if (!node) return win::kErrorKeyDeleted;
+    if (index >= node->values.size()) return win::kErrorNoMoreItems;
+    const Value& v = node->values[index];
+    if (name) *name = v.name;
+    if (type) *type = v.type;
+    if (data) *data = v.data;
+    return win::kErrorSuccess;
+  });
+}
+
+Long QueryInfoKey(HKey key, DWord* subKeys, DWord* values) {
+  OpenKeyInfo info;
+  if (Long rc = Resolve(key, &info)) return rc;
+  if (!Allowed(info, kKeyQueryValue)) return win::kErrorAccessDenied;
+  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
+    Node* node = KeyOf(hive, info);
+    if (!node) return win::kErrorKeyDeleted;
+    if (subKeys) *subKeys = static_cast<DWord>(node->children.size());
+    if (values) *values = static_cast<DWord>(node->values.size());
+    return win::kErrorSuccess;
+  });
+}
+
+Long FlushKey(HKey key) {
+  OpenKeyInfo info;
+  return Resolve(key, &info);
+}
+
+Long SetKeyReadOnly(HKey root, std::string_view subKey, bool readOnly) {
+  OpenKeyInfo base;
+  if (Long rc = Resolve(root, &base)) return rc;
+  auto names = SplitNames(subKey);
+  Path path = base.path;
+  for (auto& n : FoldAll(names)) path.push_back(std::move(n));
+  return WithHive(base.hive, true, [&](Hive& hive, bool* changed) -> Long {
+    if (!KeyOf(hive, base)) return win::kErrorKeyDeleted;
+    auto& marks = hive.readOnly;
+    for (auto it = marks.begin(); it != marks.end(); ++it) {
+      if (it->path != path) continue;
+      if (!readOnly) {
+        marks.erase(it);
+        *changed = true;
+      }
+      return win::kErrorSuccess;
+    }
+    if (readOnly) {
+      // Name the key as stored where it exists, as given below that.
+      std::string text;
+      Node* node = &hive.root;
+      for (std::size_t i = 0; i < path.size(); ++i) {
+        Node* child = node ? node->Child(path[i]) : nullptr;
+        std::string part = child ? child->name
+                                 : (i >= base.path.size() ? names[i - base.path.size()] : path[i]);
+        text += (text.empty() ? "" : "\\") + part;
+        node = child;
+      }
+      marks.push_back({text, path});
+      *changed = true;
+    }
+    return win::kErrorSuccess;
+  });
+}
+
+HKey RootKeyFromName(std::string_view name) {
+  struct Entry {
+    std::string_view shortName, longName;
+    HKey key;
+  };
+  static constexpr Entry kRoots[] = {
+      {"HKCR", "HKEY_CLASSES_ROOT", kHKeyClassesRoot},
+      {"HKCU", "HKEY_CURRENT_USER", kHKeyCurrentUser},
+      {"HKLM", "HKEY_LOCAL_MACHINE", kHKeyLocalMachine},
+  };
+  for (const auto& e : kRoots)
+    if (SameTextAscii(name, e.shortName) || SameTextAscii(name, e.longName)) return e.key;
+  return 0;
+}
+
+std::string RootKeyName(HKey root) {
+  switch (root) {
+    case kHKeyClassesRoot: return "HKEY_CLASSES_ROOT";
+    case kHKeyCurrentUser: return "HKEY_CURRENT_USER";
+    case kHKeyLocalMachine: return "HKEY_LOCAL_MACHINE";
+    default: return {};
+  }
+}
+
+}  // namespace qb::platform::reg

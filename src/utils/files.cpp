@@ -1,0 +1,277 @@
+// Whole text files and the file and folder queries.
+#include "utils/files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/files.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+#include "utils/pathnames.h"
+
+namespace qb::utils {
+
+namespace pf = qb::platform;
+
+namespace {
+
+// Other suite processes hold these files briefly; about 3.2 s in all.
+constexpr int kTextFileTries = 16;
+constexpr pf::DWord kTextFileRetryPause = 200;
+
+bool ReadWholeFile(const std::string& fileName, std::string* bytes) {
+  // Others may read along, nobody may write meanwhile.
+  pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericRead, pf::share::kRead,
+                                  pf::disposition::kOpenExisting);
+  if (file == pf::kInvalidFileHandle) return false;
+  std::int64_t size = 0;
+  bool ok = pf::GetFileSizeEx(file, &size);
+  if (ok) {
+    bytes->clear();
+    bytes->reserve(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+    char buffer[1 << 16];
+    for (;;) {
+      pf::DWord got = 0;
+      if (!pf::ReadFile(file, buffer, sizeof buffer, &got)) {
+        ok = false;
+        break;
+      }
+      if (got == 0) break;
+      bytes->append(buffer, got);
+    }
+  }
+  pf::CloseFileHandle(file);
+  return ok;
+}
+
+std::string SwapBytePairs(std::string_view bytes) {
+  std::string out(bytes.substr(0, bytes.size() & ~std::size_t{1}));
+  for (std::size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
+  return out;
+}
+
+// The file's bytes as text, by its byte-order mark; no mark: ANSI.
+std::string DecodeText(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    std::string_view body = bytes.substr(3);
+    if (pf::IsValidUtf8(body)) return std::string(body);
+    return pf::Utf16ToUtf8(pf::Utf8ToUtf16(body));  // bad sequences become U+FFFD
+  }
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") return pf::Utf16LeBytesToUtf8(bytes.substr(2));
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF")
+    return pf::Utf16LeBytesToUtf8(SwapBytePairs(bytes.substr(2)));
+  return pf::AnsiToUtf8(bytes);
+}
+
+std::string EncodeText(const std::string& text) {
+  TStringList lines;
+  lines.SetText(text);
+  const std::string body = lines.Text();
+  bool lossy = false;
+  std::string ansi = pf::Utf8ToAnsi(body, &lossy);
+  if (!lossy) return ansi;
+  return "\xEF\xBB\xBF" + body;
+}
+
+bool WriteWholeFile(const std::string& fileName, const std::string& bytes) {
+  // Recreating a hidden or system file must name those attributes.
+  pf::DWord attrs = pf::GetFileAttributes(fileName);
+  pf::DWord keep = attrs == pf::fa::kInvalid ? 0 : attrs & (pf::fa::kHidden | pf::fa::kSystem);
+  pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericRead | pf::access::kGenericWrite,
+                                  pf::share::kNone, pf::disposition::kCreateAlways,
+                                  pf::fa::kNormal | keep);
+  if (file == pf::kInvalidFileHandle) return false;
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const auto chunk = static_cast<pf::DWord>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    pf::DWord put = 0;
+    ok = pf::WriteFile(file, bytes.data() + done, chunk, &put) && put == chunk;
+    done += put;
+  }
+  pf::CloseFileHandle(file);
+  return ok;
+}
+
+// Windows keeps DOS times to two seconds.
+platform::TDateTime ToDosDateTime(pf::FileTime time) {
+  std::int64_t seconds = pf::FileTimeUnixSeconds(time);
+  seconds -= ((seconds % 2) + 2) % 2;
+  return platform::UnixTimeToLocalDateTime(seconds, 0);
+}
+
+bool FindFirst(std::string_view path, pf::FindData* data) {
+  pf::HFind find = pf::FindFirstFile(path, data);
+  if (find == pf::kInvalidFindHandle) return false;
+  pf::FindClose(find);
+  return true;
+}
+
+std::int64_t FileAgeMilliseconds(std::string_view fileName) {
+  const platform::TDateTime date = GetFileDate(fileName);
+  if (date == 0) return -1;
+  const double span = std::fabs(platform::Now() - date);
+  return std::llround(span * 86400000.0);
+}
+
+}  // namespace
+
+// --- Whole text files
+
+bool LoadTextFile(const std::string& fileName, std::string& text) {
+  text.clear();
+  try {
+    if (!FileExists(fileName)) return false;
+    for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
+      std::string bytes;
+      if (ReadWholeFile(fileName, &bytes)) {
+        TStringList lines;
+        lines.SetText(DecodeText(bytes));
+        text = lines.Text();
+        return true;
+      }
+      if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
+    }
+  } catch (...) {
+    text.clear();
+  }
+  return false;
+}
+
+bool SaveTextFile(const std::string& fileName, const std::string& text) {
+  try {
+    if (fileName.empty() || !DirExists(ExtractFilePath(fileName))) return false;
+    const std::string bytes = EncodeText(text);
+    for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
+      if (WriteWholeFile(fileName, bytes)) return true;
+      if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+// --- File and folder queries
+
+bool FileExists(std::string_view path) {
+  if (path.empty()) return false;
+  const pf::DWord attrs = pf::GetFileAttributes(path);
+  return attrs != pf::fa::kInvalid && (attrs & pf::fa::kDirectory) == 0;
+}
+
+bool DirExists(std::string_view path) {
+  if (path.empty()) return false;
+  const pf::DWord attrs = pf::GetFileAttributes(path);
+  return attrs != pf::fa::kInvalid && (attrs & pf::fa::kDirectory) != 0;
+}
+
+bool ForceDirectories(std::string_view path) {
+  try {
+    std::string dir = RemoveBackslash(path);
+    if (dir.empty()) return false;
+    if (DirExists(dir)) return true;
+    const std::string parent = ExtractFileDir(dir);
+    if (parent != dir && !parent.empty() && !ForceDirectories(parent)) return false;
+    return pf::CreateDirectory(dir) || DirExists(dir);
+  } catch (...) {
+    return false;
+  }
+}
+
+platform::TDateTime GetFolderDate(std::string_view folder) {
+  try {
+    pf::FindData data;
+    if (!FindFirst(RemoveBackslash(folder), &data)) return 0;
+    if ((data.attributes & pf::fa::kDirectory) == 0) return 0;
+    if (data.attributes & (pf::fa::kHidden | pf::fa::kSystem)) return 0;
+    return ToDosDateTime(data.lastWriteTime);
+  } catch (...) {
+    return 0;
+  }
+}
+
+platform::TDateTime GetFileDate(std::string_view fileName) {
+  try {
+    pf::FindData data;
+    if (fileName.empty() || !FindFirst(fileName, &data)) return 0;
+    if (data.attributes & pf::fa::kDirectory) return 0;
+    return ToDosDateTime(data.lastWriteTime);
+  } catch (...) {
+    return 0;
+  }
+}
+
+platform::TDateTime GetFileCreationDate(std::string_view path) {
+  try {
+    pf::FindData data;
+    if (path.empty() || !FindFirst(path, &data)) return 0;
+    const std::int64_t ms = pf::FileTimeNanoseconds(data.creationTime) / 1000000;
+    return platform::UnixTimeToLocalDateTime(pf::FileTimeUnixSeconds(data.creationTime), ms * 1000000);
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::int64_t GetFileAgeSeconds(std::string_view fileName) {
+  const std::int64_t ms = FileAgeMilliseconds(fileName);
+  return ms < 0 ? -1 : ms / 1000;
+}
+
+std::int64_t GetFileAgeMinutes(std::string_view fileName) {
+  const std::int64_t ms = FileAgeMilliseconds(fileName);
+  return ms < 0 ? -1 : ms / 60000;
+}
+
+std::int64_t GetFileAgeDays(std::string_view fileName) {
+  const std::int64_t ms = FileAgeMilliseconds(fileName);
+  return ms < 0 ? -1 : ms / 86400000;
+}
+
+std::int32_t GetFileSize(std::string_view fileName) {
+  pf::FileAttributeData data;
+  if (fileName.empty() || !pf::GetFileAttributesEx(fileName, &data)) return -1;
+  return static_cast<std::int32_t>(
+      std::min<std::uint64_t>(data.fileSize, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t GetFileSizeKB(std::string_view fileName) {
+  const std::int32_t size = GetFileSize(fileName);
+  if (size <= 0) return size;
+  return std::max<std::int32_t>(size / 1000, 1);
+}
+
+bool IsFileInUse(std::string_view fileName) {
+  if (!FileExists(fileName)) return false;
+  pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericRead | pf::access::kGenericWrite,
+                                  pf::share::kNone, pf::disposition::kOpenExisting);
+  if (file == pf::kInvalidFileHandle) return true;
+  pf::CloseFileHandle(file);
+  return false;
+}
+
+std::string GetFileSignature(std::string_view fileName, int byteCount) {
+  if (byteCount <= 0 || !FileExists(fileName)) return {};
+  pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericRead,
+                                  pf::share::kRead | pf::share::kWrite, pf::disposition::kOpenExisting);
+  if (file == pf::kInvalidFileHandle) return {};
+  std::string result;
+  std::int64_t size = 0;
+  if (pf::GetFileSizeEx(file, &size)) {
+    auto want = static_cast<pf::DWord>(std::min<std::int64_t>(byteCount, size));
+    std::string bytes(want, '\0');
+    pf::DWord got = 0;
+    pf::ReadFile(file, bytes.data(), want, &got);  // a failure keeps what was read
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    result.reserve(got * 2);
+    for (pf::DWord i = 0; i < got; ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      result.push_back(kHex[b >> 4]);
+      result.push_back(kHex[b & 0xF]);
+    }
+  }
+  pf::CloseFileHandle(file);
+  return result;
+}
+
+}  // namespace qb::utils

@@ -1,0 +1,154 @@
+#include "utils/my_data_utils.h"
+
+#include <charconv>
+
+#include "platform/text.h"
+#include "utils/convert.h"
+#include "utils/datetime.h"
+#include "utils/strings.h"
+
+namespace qb::utils {
+
+namespace {
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// First occurrence of the header that starts a line (only blanks before it
+// on its line). A header text quoted inside a value is not a header.
+std::size_t FindHeader(std::string_view text, std::string_view header) {
+  for (std::size_t p = text.find(header); p != std::string_view::npos;
+       p = text.find(header, p + 1)) {
+    std::size_t q = p;
+    while (q > 0 && !IsLineBreak(text[q - 1]) && static_cast<unsigned char>(text[q - 1]) <= 32) --q;
+    if (q == 0 || IsLineBreak(text[q - 1])) return p;
+  }
+  return std::string_view::npos;
+}
+
+bool IsHeaderLine(std::string_view trimmed) {
+  return !trimmed.empty() && trimmed.front() == '[' && trimmed.back() == ']';
+}
+
+bool TryTextToBool(std::string_view text, bool* value) {
+  double number = 0;
+  if (TryTextToFloat(text, platform::UserFormatSettings().decimalSeparator, &number)) {
+    *value = number != 0;
+    return true;
+  }
+  if (platform::SameTextI(text, "True")) {
+    *value = true;
+    return true;
+  }
+  if (platform::SameTextI(text, "False")) {
+    *value = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TryTextToFloat(std::string_view text, char decimalSeparator, double* value) {
+  std::string_view t = text;
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.remove_suffix(1);
+  // Rebuild in the form from_chars reads: '.' as separator, no '+'.
+  std::string plain;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+    if (t[i] == '-') plain += '-';
+    ++i;
+  }
+  int digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') plain += t[i++], ++digits;
+  if (i < t.size() && t[i] == decimalSeparator) {
+    plain += '.';
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') plain += t[i++], ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    plain += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
+    int expDigits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') plain += t[i++], ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != t.size()) return false;
+  double result = 0;
+  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), result);
+  if (ec != std::errc() || end != plain.data() + plain.size()) return false;
+  *value = result;
+  return true;
+}
+
+std::string TMyDataUtils::GetSectionText(std::string_view AText, std::string_view ASection,
+                                         bool AKeepSection) const {
+  std::string result;
+  std::size_t at = ASection.empty() ? std::string_view::npos : FindHeader(AText, ASection);
+  if (at != std::string_view::npos) {
+    std::string body = Trim(AText.substr(at + ASection.size()));
+    // The body ends where the next header line starts.
+    const std::size_t n = body.size();
+    for (std::size_t p = 0; p < n;) {
+      std::size_t start = p;
+      while (p < n && !IsLineBreak(body[p])) ++p;
+      if (IsHeaderLine(Trim(std::string_view(body).substr(start, p - start)))) {
+        body = Trim(std::string_view(body).substr(0, start));
+        break;
+      }
+      if (p < n && body[p] == '\r') ++p;
+      if (p < n && body[p] == '\n') ++p;
+    }
+    result = std::move(body);
+  }
+  if (AKeepSection) result = Trim(std::string(ASection) + "\n" + result);
+  return result;
+}
+
+void TMyDataUtils::SetStr(std::string_view AName, std::string& AItem,
+                          std::string_view ADefault) const {
+  std::string value = Value(AName);
+  AItem = value.empty() ? std::string(ADefault) : std::move(value);
+}
+
+void TMyDataUtils::SetInt(std::string_view AName, std::int32_t& AItem,
+                          std::int32_t ADefault) const {
+  AItem = StrToIntDef(Value(AName), ADefault);
+}
+
+void TMyDataUtils::SetBool(std::string_view AName, bool& AItem, bool ADefault) const {
+  bool value = false;
+  AItem = TryTextToBool(Value(AName), &value) ? value : ADefault;
+}
+
+void TMyDataUtils::SetDT(std::string_view AName, platform::TDateTime& AItem,
+                         platform::TDateTime ADefault) const {
+  if (ADefault == 0) ADefault = platform::Now();
+  platform::TDateTime value = 0;
+  AItem = TryParseDateTime(Value(AName), platform::UserFormatSettings(), &value) ? value
+                                                                                 : ADefault;
+}
+
+void TMyDataUtils::AddStr(std::string_view AName, std::string_view AValue) {
+  if (IndexOf(AName) >= 0) {
+    SetValue(AName, AValue);
+  } else {
+    Add(std::string(AName) + "=" + std::string(AValue));
+  }
+}
+
+void TMyDataUtils::AddInt(std::string_view AName, std::int32_t AValue) {
+  SetValue(AName, std::to_string(AValue));
+}
+
+void TMyDataUtils::AddBool(std::string_view AName, bool AValue) {
+  SetValue(AName, AValue ? "1" : "0");
+}
+
+void TMyDataUtils::AddDT(std::string_view AName, platform::TDateTime AValue) {
+  SetValue(AName, FormatDateTime("c", AValue, platform::UserFormatSettings()));
+}
+
+}  // namespace qb::utils

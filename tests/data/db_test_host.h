@@ -1,0 +1,111 @@
+#pragma once
+// A fresh host with the suite installed: the running program is placed in
+// the suite's Main folder with the built blank database templates beside it,
+// and the database layer asks a scripted data core.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "data/app_db.h"
+#include "data/db_core.h"
+#include "data/user_db.h"
+#include "host_fixture.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "suite/suite_env.h"
+
+namespace qb::data::test {
+
+inline constexpr char kMainDir[] = "C:\\Program Files\\Quillbox\\Main";
+
+class ScriptedDataCore : public TDataCoreLink {
+ public:
+  std::string shared;
+  bool disabled = false;
+  bool initializing = false;
+  int replacedCalls = 0;
+  std::string SharedDir() override { return shared; }
+  bool SharedDisabled() override { return disabled; }
+  bool DataInitializing() override { return initializing; }
+  void UserDBReplaced() override { ++replacedCalls; }
+};
+
+// Plain SQLite access to a file, to set up and inspect rows behind the layer.
+class RawDB {
+ public:
+  explicit RawDB(const std::filesystem::path& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      throw std::runtime_error("cannot open " + path.string());
+    sqlite3_busy_timeout(db_, 5000);
+  }
+  ~RawDB() { sqlite3_close(db_); }
+  RawDB(const RawDB&) = delete;
+  RawDB& operator=(const RawDB&) = delete;
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : "?";
+      sqlite3_free(error);
+      throw std::runtime_error(sql + ": " + message);
+    }
+  }
+  // The first column of the first row, as text ("" for none or null).
+  std::string Text(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
+    std::string result;
+    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+      result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return result;
+  }
+  long long Int(const std::string& sql) { return std::stoll("0" + Text(sql)); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class DBHostTest : public qb::test::HostFixture {
+ protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    RunAs("QbLog.exe");
+    platform::SetApplicationTitle("");
+    for (const char* name : {"User_Blank.mdb", "Application_Blank.mdb"}) {
+      std::filesystem::copy_file(qb::test::BinPath(name), HostOf(std::string(kMainDir) + "\\" + name),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    SetDataCoreLink(&core_);
+  }
+  void TearDown() override {
+    ResetDatabases();
+    SetDataCoreLink(nullptr);
+    ::unsetenv("QB_EXE_PATH");
+    HostFixture::TearDown();
+  }
+  // The running program is this executable of the suite's Main folder.
+  static void RunAs(const std::string& exeName) {
+    ::setenv("QB_EXE_PATH", (std::string(kMainDir) + "\\" + exeName).c_str(), 1);
+  }
+  static std::filesystem::path HostOf(const std::string& windowsPath) {
+    auto path = platform::ToHostPath(windowsPath);
+    std::filesystem::create_directories(path.parent_path());
+    return path;
+  }
+  static std::string DataRoot() { return suite::GetDataRoot(); }
+  static std::filesystem::path UserDBFile() { return HostOf(DataRoot() + "\\User.mdb"); }
+  static std::filesystem::path AppDBFile() { return HostOf(DataRoot() + "\\Application.mdb"); }
+  static void CopyTemplate(const std::string& name, const std::string& windowsTarget) {
+    std::filesystem::copy_file(qb::test::BinPath(name), HostOf(windowsTarget),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  ScriptedDataCore core_;
+};
+
+}  // namespace qb::data::test

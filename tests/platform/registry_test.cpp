@@ -1,0 +1,381 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_fixture.h"
+#include "platform/host.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+
+namespace qb::platform::reg {
+namespace {
+
+using win::kErrorSuccess;
+
+std::string Sz(std::string_view text) { return Utf8ToUtf16LeBytes(text) + std::string(2, '\0'); }
+std::string Dword(DWord v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+class RegistryTest : public test::HostFixture {
+ protected:
+  // Opens or creates a key with every right; fails the test otherwise.
+  HKey Create(HKey root, std::string_view sub) {
+    HKey key = 0;
+    EXPECT_EQ(CreateKey(root, sub, kKeyAllAccess, &key), kErrorSuccess) << sub;
+    return key;
+  }
+  void Put(HKey key, std::string_view name, DWord type, const std::string& data) {
+    EXPECT_EQ(SetValue(key, name, type, data.data(), static_cast<DWord>(data.size())), kErrorSuccess)
+        << name;
+  }
+  std::string Get(HKey root, std::string_view sub, std::string_view name, DWord* type = nullptr) {
+    HKey key = 0;
+    if (OpenKey(root, sub, kKeyRead, &key) != kErrorSuccess) return "<no key>";
+    std::string data;
+    Long rc = QueryValue(key, name, type, &data);
+    CloseKey(key);
+    return rc == kErrorSuccess ? data : "<no value>";
+  }
+  std::vector<std::string> SubKeys(HKey key) {
+    std::vector<std::string> names;
+    std::string name;
+    for (DWord i = 0; EnumKey(key, i, &name) == kErrorSuccess; ++i) names.push_back(name);
+    return names;
+  }
+  std::vector<std::string> ValueNames(HKey key) {
+    std::vector<std::string> names;
+    std::string name;
+    for (DWord i = 0; EnumValue(key, i, &name) == kErrorSuccess; ++i) names.push_back(name);
+    return names;
+  }
+  // Runs fn in a forked child process and returns its exit code.
+  static int InChild(const std::function<int()>& fn) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(fn());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  HKey key = Create(kHKeyCurrentUser, "Software\\MyApp\\Größe");
+  Put(key, "Setting", kRegSz, Sz("one"));
+  Put(key, "SETTING", kRegSz, Sz("two"));  // the same value
+  CloseKey(key);
+
+  EXPECT_EQ(Get(kHKeyCurrentUser, "SOFTWARE\\myapp\\GRÖSSE", "setting"), Sz("two"));
+  HKey sw = 0;
+  ASSERT_EQ(OpenKey(kHKeyCurrentUser, "software", kKeyRead, &sw), kErrorSuccess);
+  EXPECT_EQ(SubKeys(sw), std::vector<std::string>{"MyApp"});
+  CloseKey(sw);
+  bool created = true;
+  ASSERT_EQ(CreateKey(kHKeyCurrentUser, "SOFTWARE\\MYAPP\\größe", kKeyAllAccess, &key, &created),
+            kErrorSuccess);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(ValueNames(key), std::vector<std::string>{"Setting"});
+  EXPECT_EQ(DeleteValue(key, "sEtTiNg"), kErrorSuccess);
+  EXPECT_TRUE(ValueNames(key).empty());
+  CloseKey(key);
+}
+
+TEST_F(RegistryTest, EnumeratesInCreationOrderAlsoAfterReloading) {
+  HKey key = Create(kHKeyLocalMachine, "Software\\Order");
+  for (const char* name : {"b", "a", "c"}) CloseKey(Create(key, name));
+  for (const char* name : {"z", "y", "x"}) Put(key, name, kRegSz, Sz(name));
+  ASSERT_EQ(DeleteValue(key, "y"), kErrorSuccess);
+  Put(key, "y", kRegSz, Sz("again"));
+  Put(key, "z", kRegSz, Sz("changed"));  // keeps its place
+  ASSERT_EQ(DeleteKey(key, "a"), kErrorSuccess);
+  CloseKey(Create(key, "a"));
+  CloseKey(key);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "cached" : "reloaded from the file");
+    key = 0;
+    ASSERT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Order", kKeyRead, &key), kErrorSuccess);
+    EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"z", "x", "y"}));
+    DWord subKeys = 0, values = 0;
+    EXPECT_EQ(QueryInfoKey(key, &subKeys, &values), kErrorSuccess);
+    EXPECT_EQ(subKeys, 3u);
+    EXPECT_EQ(values, 3u);
+    std::string name;
+    EXPECT_EQ(EnumKey(key, 3, &name), win::kErrorNoMoreItems);
+    EXPECT_EQ(EnumValue(key, 3, &name), win::kErrorNoMoreItems);
+    CloseKey(key);
+    SetHostRoot(root_);  // drops every cache
+  }
+}
+
+TEST_F(RegistryTest, QueryValueSizesLikeRegQueryValueEx) {
+  HKey key = Create(kHKeyCurrentUser, "Software\\Q");
+  const std::string text = Sz("hello");  // 12 bytes
+  Put(key, "s", kRegSz, text);
+
+  DWord type = 0, size = 0;
+  EXPECT_EQ(QueryValue(key, "s", &type, nullptr, &size), kErrorSuccess);
+  EXPECT_EQ(type, kRegSz);
+  EXPECT_EQ(size, 12u);
+
+  std::uint8_t buf[32] = {};
+  size = 4;
+  EXPECT_EQ(QueryValue(key, "s", &type, buf, &size), win::kErrorMoreData);
+  EXPECT_EQ(size, 12u);
+  size = 12;
+  EXPECT_EQ(QueryValue(key, "s", nullptr, buf, &size), kErrorSuccess);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size), text);
+  size = sizeof buf;
+  EXPECT_EQ(QueryValue(key, "s", nullptr, buf, &size), kErrorSuccess);
+  EXPECT_EQ(size, 12u);
+
+  EXPECT_EQ(QueryValue(key, "missing", &type, nullptr, &size), win::kErrorFileNotFound);
+  EXPECT_EQ(QueryValue(key, "s", &type, buf, nullptr), win::kErrorInvalidParameter);
+  Put(key, "empty", kRegBinary, "");
+  size = 0;
+  EXPECT_EQ(QueryValue(key, "empty", &type, buf, &size), kErrorSuccess);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(type, kRegBinary);
+  CloseKey(key);
+}
+
+TEST_F(RegistryTest, KeepsExactTypesAndBytesInAReadableFile) {
+  HKey key = Create(kHKeyCurrentUser, "Software\\Corel\\Shared Settings\\19");
+  Put(key, "Use Explorer style file dialogs", 0x80000009u, Dword(0));
+  Put(key, "Odd", kRegSz, Utf8ToUtf16LeBytes("no terminator"));
+  Put(key, "", kRegSz, Sz("default"));
+  CloseKey(key);
+
+  const std::string file = test::ReadFile(root_ / "registry/HKCU" / (GetUserName() + ".reg"));
+  EXPECT_NE(file.find("Windows Registry Editor Version 5.00"), std::string::npos);
+  EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Corel\\Shared Settings\\19]"), std::string::npos);
+  EXPECT_NE(file.find("\"Use Explorer style file dialogs\"=hex(80000009):00,00,00,00"),
+            std::string::npos);
+  EXPECT_NE(file.find("@=\"default\""), std::string::npos);
+
+  SetHostRoot(root_);
+  DWord type = 0;
+  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Corel\\Shared Settings\\19",
+                "Use Explorer style file dialogs", &type),
+            Dword(0));
+  EXPECT_EQ(type, 0x80000009u);
+  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Corel\\Shared Settings\\19", "Odd"),
+            Utf8ToUtf16LeBytes("no terminator"));
+}
+
+TEST_F(RegistryTest, HivesAreSeparateAndCurrentUserFollowsTheLoginUser) {
+  SetHostSetting("UserName", "Ann");
+  HKey key = Create(kHKeyCurrentUser, "Software\\Classes\\.pdf");
+  Put(key, "", kRegSz, Sz("ann"));
+  CloseKey(key);
+  EXPECT_EQ(Get(kHKeyClassesRoot, ".pdf", ""), "<no key>");
+  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Classes\\.pdf", ""), "<no key>");
+  EXPECT_TRUE(std::filesystem::exists(root_ / "registry/HKCU/Ann.reg"));
+
+  SetHostSetting("UserName", "Bob");
+  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Classes\\.pdf", ""), "<no key>");
+  SetHostSetting("UserName", "Ann");
+  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Classes\\.pdf", ""), Sz("ann"));
+
+  // Another host root is another machine.
+  auto other = root_ / "other";
+  SetHostRoot(other);
+  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Classes\\.pdf", ""), "<no key>");
+  SetHostRoot(root_);
+  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Classes\\.pdf", ""), Sz("ann"));
+}
+
+TEST_F(RegistryTest, DeleteKeyRefusesSubKeysAndHandlesNoticeDeletion) {
+  HKey parent = Create(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox");
+  HKey child = Create(parent, "Child");
+  Put(child, "v", kRegDword, Dword(1));
+
+  EXPECT_EQ(DeleteKey(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox"), win::kErrorAccessDenied);
+  EXPECT_EQ(DeleteKey(kHKeyLocalMachine, "Software\\Missing"), win::kErrorFileNotFound);
+  EXPECT_EQ(DeleteKey(kHKeyLocalMachine, ""), win::kErrorAccessDenied);
+  EXPECT_EQ(DeleteKey(parent, "child"), kErrorSuccess);
+
+  std::string data;
+  std::string name;
+  EXPECT_EQ(QueryValue(child, "v", nullptr, &data), win::kErrorKeyDeleted);
+  EXPECT_EQ(SetValue(child, "v", kRegDword, "\0\0\0\0", 4), win::kErrorKeyDeleted);
+  EXPECT_EQ(EnumValue(child, 0, &name), win::kErrorKeyDeleted);
+  HKey sub = 0;
+  EXPECT_EQ(CreateKey(child, "x", kKeyAllAccess, &sub), win::kErrorKeyDeleted);
+  EXPECT_EQ(CloseKey(child), kErrorSuccess);
+  EXPECT_EQ(CloseKey(child), win::kErrorInvalidHandle);
+  EXPECT_EQ(QueryValue(child, "v", nullptr, &data), win::kErrorInvalidHandle);
+
+  EXPECT_EQ(DeleteKey(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox"), kErrorSuccess);
+  EXPECT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox", kKeyRead, &sub),
+            win::kErrorFileNotFound);
+  CloseKey(parent);
+}
+
+TEST_F(RegistryTest, HandlesKeepTheRightsTheyWereOpenedWith) {
+  CloseKey(Create(kHKeyCurrentUser, "Software\\R"));
+  HKey key = 0;
+  ASSERT_EQ(OpenKey(kHKeyCurrentUser, "Software\\R", kKeyRead, &key), kErrorSuccess);
+  EXPECT_EQ(SetValue(key, "v", kRegSz, "\0\0", 2), win::kErrorAccessDenied);
+  HKey sub = 0;
+  EXPECT_EQ(CreateKey(key, "new", kKeyAllAccess, &sub), win::kErrorAccessDenied);
+  CloseKey(key);
+  ASSERT_EQ(OpenKey(kHKeyCurrentUser, "Software\\R", kKeyWrite, &key), kErrorSuccess);
+  EXPECT_EQ(SetValue(key, "v", kRegSz, "\0\0", 2), kErrorSuccess);
+  std::string data;
+  EXPECT_EQ(QueryValue(key, "v", nullptr, &data), win::kErrorAccessDenied);
+  CloseKey(key);
+}
+
+TEST_F(RegistryTest, ReadOnlyMarkStopsEveryWriteBelowItAndPersists) {
+  const std::string leaf = "Software\\Corel\\Shared Settings\\19";
+  const std::string value = "Use Explorer style file dialogs";
+  HKey before = Create(kHKeyCurrentUser, leaf);  // opened for writing before the mark
+  Put(before, value, 0x80000009u, Dword(1));
+  ASSERT_EQ(SetKeyReadOnly(kHKeyCurrentUser, "software\\corel", true), kErrorSuccess);
+
+  struct Case {
+    const char* what;
+    std::function<Long()> op;
+  } cases[] = {
+      {"open with KEY_WRITE",
+       [&] { HKey k = 0; return OpenKey(kHKeyCurrentUser, leaf, kKeyRead | kKeyWrite, &k); }},
+      {"open with KEY_ALL_ACCESS",
+       [&] { HKey k = 0; return OpenKey(kHKeyCurrentUser, "Software\\Corel", kKeyAllAccess, &k); }},
+      {"open with KEY_SET_VALUE",
+       [&] { HKey k = 0; return OpenKey(kHKeyCurrentUser, leaf, kKeySetValue, &k); }},
+      {"open with KEY_CREATE_SUB_KEY",
+       [&] { HKey k = 0; return OpenKey(kHKeyCurrentUser, leaf, kKeyCreateSubKey, &k); }},
+      {"create an existing key for writing",
+       [&] { HKey k = 0; return CreateKey(kHKeyCurrentUser, leaf, kKeyWrite, &k); }},
+      {"create a new sub-key",
+       [&] { HKey k = 0; return CreateKey(kHKeyCurrentUser, leaf + "\\New", kKeyRead, &k); }},
+      {"set a value through the older handle",
+       [&] { return SetValue(before, value, 0x80000009u, "\0\0\0\0", 4); }},
+      {"delete a value", [&] { return DeleteValue(before, value); }},
+      {"delete the key", [&] { return DeleteKey(kHKeyCurrentUser, leaf); }},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.op(), win::kErrorAccessDenied) << c.what;
+  CloseKey(before);
+  // Reading works, also through CreateKey without write rights.
+  EXPECT_EQ(Get(kHKeyCurrentUser, leaf, value), Dword(1));
+  HKey k = 0;
+  EXPECT_EQ(CreateKey(kHKeyCurrentUser, leaf, kKeyRead, &k), kErrorSuccess);
+  CloseKey(k);
+  EXPECT_NE(test::ReadFile(root_ / "registry/HKCU" / (GetUserName() + ".reg"))
+                .find("; ReadOnly: HKEY_CURRENT_USER\\Software\\Corel\n"),
+            std::string::npos);
+
+  // The mark lives in the host: a fresh cache and another process respect it.
+  SetHostRoot(root_);
+  EXPECT_EQ(cases[0].op(), win::kErrorAccessDenied);
+  EXPECT_EQ(cases[5].op(), win::kErrorAccessDenied);
+  EXPECT_EQ(InChild([&] { return cases[0].op() == win::kErrorAccessDenied ? 0 : 1; }), 0);
+
+  // Siblings are not protected.
+  HKey other = Create(kHKeyCurrentUser, "Software\\Other");
+  Put(other, "x", kRegDword, Dword(2));
+  CloseKey(other);
+
+  ASSERT_EQ(SetKeyReadOnly(kHKeyCurrentUser, "Software\\Corel", false), kErrorSuccess);
+  HKey after = Create(kHKeyCurrentUser, leaf);
+  Put(after, value, 0x80000009u, Dword(0));
+  CloseKey(after);
+  EXPECT_EQ(Get(kHKeyCurrentUser, leaf, value), Dword(0));
+}
+
+TEST_F(RegistryTest, AProtectedMissingKeyCannotBeCreated) {
+  ASSERT_EQ(SetKeyReadOnly(kHKeyLocalMachine, "", true), kErrorSuccess);  // the whole hive
+  HKey key = 0;
+  EXPECT_EQ(CreateKey(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox", kKeyWrite, &key),
+            win::kErrorAccessDenied);
+  EXPECT_EQ(OpenKey(kHKeyLocalMachine, "Software", kKeyRead, &key), win::kErrorFileNotFound);
+  ASSERT_EQ(SetKeyReadOnly(kHKeyLocalMachine, "", false), kErrorSuccess);
+  EXPECT_EQ(CreateKey(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox", kKeyWrite, &key),
+            kErrorSuccess);
+  CloseKey(key);
+}
+
+TEST_F(RegistryTest, AnotherProcessSeesEveryWrite) {
+  HKey key = Create(kHKeyLocalMachine, "Software\\Shared");
+  Put(key, "n", kRegDword, Dword(0));
+  // Same-size rewrites in quick succession: the cache must not be fooled by a
+  // reused inode with an unchanged size and clock tick.
+  for (DWord round = 1; round <= 20; ++round) {
+    EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Shared", "n"), Dword(round - 1));
+    int rc = InChild([round] {
+      HKey k = 0;
+      if (OpenKey(kHKeyLocalMachine, "Software\\Shared", kKeyWrite | kKeyRead, &k)) return 2;
+      std::string data;
+      if (QueryValue(k, "n", nullptr, &data) || data != Dword(round - 1)) return 3;
+      DWord v = round;
+      return SetValue(k, "n", kRegDword, &v, 4) ? 4 : 0;
+    });
+    ASSERT_EQ(rc, 0) << "round " << round;
+    EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Shared", "n"), Dword(round));
+  }
+  CloseKey(key);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+  CloseKey(Create(kHKeyCurrentUser, "Software\\Busy"));
+  auto writer = [](const std::string& prefix) {
+    HKey k = 0;
+    if (OpenKey(kHKeyCurrentUser, "Software\\Busy", kKeyAllAccess, &k)) return 1;
+    for (int i = 0; i < 50; ++i) {
+      std::string name = prefix + std::to_string(i);
+      if (SetValue(k, name, kRegSz, "\0\0", 2)) return 2;
+    }
+    CloseKey(k);
+    return 0;
+  };
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(writer("child"));
+  std::thread thread([&] { EXPECT_EQ(writer("thread"), 0); });
+  EXPECT_EQ(writer("main"), 0);
+  thread.join();
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  HKey key = 0;
+  ASSERT_EQ(OpenKey(kHKeyCurrentUser, "Software\\Busy", kKeyRead, &key), kErrorSuccess);
+  DWord values = 0;
+  EXPECT_EQ(QueryInfoKey(key, nullptr, &values), kErrorSuccess);
+  EXPECT_EQ(values, 150u);
+  CloseKey(key);
+}
+
+TEST_F(RegistryTest, UnreadableLinesDoNotLoseTheRestOfTheHive) {
+  test::WriteFile(root_ / "registry/HKLM.reg",
+                  "Windows Registry Editor Version 5.00\n\n"
+                  "[HKEY_LOCAL_MACHINE\\Software\\Hand]\n"
+                  "\"kept\"=\"yes\"\n"
+                  "this line is broken\n");
+  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Hand", "kept"), Sz("yes"));
+  HKey key = Create(kHKeyLocalMachine, "Software\\Hand");
+  Put(key, "new", kRegDword, Dword(5));
+  CloseKey(key);
+  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Hand", "kept"), Sz("yes"));
+  EXPECT_NE(test::ReadFile(root_ / "registry/HKLM.reg.damaged").find("this line is broken"),
+            std::string::npos);
+}
+
+TEST(RegistryRootTest, NamesRootKeys) {
+  EXPECT_EQ(RootKeyFromName("HKLM"), kHKeyLocalMachine);
+  EXPECT_EQ(RootKeyFromName("hkey_current_user"), kHKeyCurrentUser);
+  EXPECT_EQ(RootKeyFromName("HKCR"), kHKeyClassesRoot);
+  EXPECT_EQ(RootKeyFromName("HKU"), 0u);
+  EXPECT_EQ(RootKeyName(kHKeyLocalMachine), "HKEY_LOCAL_MACHINE");
+  EXPECT_EQ(RootKeyName(kHKeyClassesRoot), "HKEY_CLASSES_ROOT");
+}
+
+}  // namespace
+}  // namespace qb::platform::reg

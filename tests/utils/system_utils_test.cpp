@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host_fixture.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "platform/sysinfo.h"
+#include "platform/ui.h"
+#include "utils/registry_utils.h"
+#include "utils/system_utils.h"
+
+namespace qb::utils {
+namespace {
+
+class SystemUtilsTest : public test::HostFixture {};
+
+TEST_F(SystemUtilsTest, WindowsVersionFromHost) {
+  EXPECT_TRUE(IsWindowsVersion6());
+  EXPECT_FALSE(IsWow64());  // the 64-bit tool never runs under WOW64
+  platform::SetHostSetting("WindowsMajor", "5");
+  EXPECT_FALSE(IsWindowsVersion6());
+  EXPECT_FALSE(IsWow64());
+}
+
+TEST_F(SystemUtilsTest, ShellFolders) {
+  platform::SetHostSetting("UserName", "Ann");
+  EXPECT_EQ(GetAppDataFolder(), "C:\\Users\\Ann\\AppData\\Roaming");
+  EXPECT_EQ(GetAppDataParentFolder(), "C:\\Users\\Ann\\AppData");
+  EXPECT_EQ(GetCommonAppDataFolder(), "C:\\ProgramData");
+  EXPECT_EQ(GetPersonalFolder(), "C:\\Users\\Ann\\Documents");
+  EXPECT_EQ(GetLoginUserName(), "Ann");
+  platform::SetHostSetting("ComputerName", "DESK-7");
+  EXPECT_EQ(GetLocalComputerName(), "DESK-7");
+}
+
+TEST_F(SystemUtilsTest, ShowMessageBoxModesAndCaption) {
+  struct Case {
+    int mode;
+    const char* answers;
+    int expected;
+    platform::DWord buttons;
+  } cases[] = {
+      {1, "yes", 6, platform::mb::kYesNoCancel}, {1, "no", 7, platform::mb::kYesNoCancel},
+      {1, "", 2, platform::mb::kYesNoCancel},    {2, "yes", 6, platform::mb::kYesNo},
+      {2, "", 7, platform::mb::kYesNo},          {0, "", 1, platform::mb::kOk},
+      {5, "yes", 1, platform::mb::kOk},  // only OK exists: a scripted Yes cannot be pressed
+  };
+  for (const auto& c : cases) {
+    platform::ClearMessageLog();
+    ::setenv("QB_MSGBOX_ANSWERS", c.answers, 1);
+    EXPECT_EQ(ShowMessageBox("Body", "", c.mode), c.expected) << c.mode << c.answers;
+    auto log = platform::ReadMessageLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].caption, "Message");
+    EXPECT_EQ(log[0].text, "Body");
+    EXPECT_EQ(log[0].type, c.buttons);
+    EXPECT_EQ(log[0].answer, c.expected);
+  }
+  ::unsetenv("QB_MSGBOX_ANSWERS");
+  EXPECT_EQ(ShowMessageBox(42, "Numbers", 0), 1);
+  EXPECT_EQ(platform::ReadMessageLog().back().text, "42");
+}
+
+TEST_F(SystemUtilsTest, OpenWithShellReportsFailures) {
+  test::WriteFile(root_ / "drive_c/docs/file.qqq", "x");
+  EXPECT_EQ(OpenWithShell("C:\\docs\\file.qqq", "", ""), 31);
+  EXPECT_LE(OpenWithShell("C:\\docs\\missing.txt", "", ""), 32);
+  auto log = platform::ReadMessageLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].caption, "Unknown File Extension");
+  EXPECT_EQ(log[0].text, "No application is specified to open this file.");
+  EXPECT_EQ(log[1].caption, "Cannot Open");
+  EXPECT_EQ(log[1].text, "Unable to open 'C:\\docs\\missing.txt'.");
+}
+
+TEST_F(SystemUtilsTest, OpenWithShellRunsTheTypesProgram) {
+  // A document type whose open command is a host script that leaves a mark.
+  const auto mark = root_ / "opened.txt";
+  test::WriteFile(root_ / "drive_c/Tools/viewer.exe", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + mark.string() + "'\n");
+  std::filesystem::permissions(root_ / "drive_c/Tools/viewer.exe", std::filesystem::perms::owner_all);
+  ASSERT_TRUE(RegWriteString(kHKeyClassesRoot, ".qqq", "", "Qqq.Doc"));
+  ASSERT_TRUE(RegWriteString(kHKeyClassesRoot, "Qqq.Doc\\shell\\open\\command", "",
+                             "\"C:\\Tools\\viewer.exe\" \"%1\""));
+  test::WriteFile(root_ / "drive_c/docs/file.qqq", "x");
+  EXPECT_GT(OpenWithShell("C:\\docs\\file.qqq", "", ""), 32);
+  EXPECT_TRUE(platform::ReadMessageLog().empty());
+  for (int i = 0; i < 500 && !std::filesystem::exists(mark); ++i) platform::Sleep(10);
+  EXPECT_EQ(test::ReadFile(mark), "C:\\docs\\file.qqq\n");
+}
+
+TEST_F(SystemUtilsTest, RunElevatedUsesRunasOnVersion6AndFallsBackOtherwise) {
+  EXPECT_FALSE(RunElevated(0, "", ""));
+  EXPECT_TRUE(platform::ReadMessageLog().empty());  // no user interface on failure
+  auto launches = platform::ReadLaunchLog();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].api, "ShellExecuteEx");
+  EXPECT_EQ(launches[0].verb, "runas");
+  EXPECT_EQ(launches[0].show, 1);
+
+  platform::SetHostSetting("WindowsMajor", "5");
+  RunElevated(0, "C:\\nothing.exe", "");
+  launches = platform::ReadLaunchLog();
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[1].api, "ShellExecute");
+  EXPECT_EQ(launches[1].verb, "");
+  auto log = platform::ReadMessageLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].caption, "Cannot Open");
+}
+
+TEST_F(SystemUtilsTest, KillProcessByNameBuildsTheTaskkillCommandLine) {
+  KillProcessByName("Runnel.exe", true);
+  KillProcessByName("Other.exe", false);
+  auto launches = platform::ReadLaunchLog();
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[0].api, "WinExec");
+  EXPECT_EQ(launches[0].file, "TASKKILL /F /T /IM Runnel.exe");
+  EXPECT_EQ(launches[0].show, 0);
+  EXPECT_EQ(launches[1].file, "TASKKILL /F /IM Other.exe");
+  EXPECT_TRUE(platform::ReadMessageLog().empty());
+}
+
+}  // namespace
+}  // namespace qb::utils
