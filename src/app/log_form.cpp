@@ -2,6 +2,9 @@
 
 #include "app/uninstall.h"
 #include "app/wp_dialogs.h"
+#include "data/data_core.h"
+#include "data/settings_store.h"
+#include "suite/associations.h"
 #include "platform/sysinfo.h"
 #include "platform/ui.h"
 #include "platform/windows.h"
@@ -77,8 +80,14 @@ void TfrmLog::Execute() {
   }
 }
 
-// Until the settings store arrives, the PDF switch is recognised and does nothing.
-void TfrmLog::SetDefaultPDF(bool) {}
+// No guard of its own: a failure goes to the dispatcher's guard.
+void TfrmLog::SetDefaultPDF(bool AOn) {
+  data::TSettings& settings = data::Settings();
+  settings.LoadSettings(data::itCOMData);
+  settings.COMData().DefaultPDF = AOn;
+  settings.SaveSettings(data::itCOMData);
+  suite::SetFileAssociation(".pdf", AOn);
+}
 
 void TfrmLog::SetProfileAccess() { app::SetProfileAccess(); }
 void TfrmLog::UninstallSuite() { app::UninstallSuite(); }
@@ -91,7 +100,10 @@ void TfrmLog::UnregisterAddin(bool AShowMsg) { suite::UnregisterAddin(AShowMsg);
 void TfrmLog::RegisterConverter(bool AShowMsg) { suite::RegisterConverter(AShowMsg); }
 void TfrmLog::UnregisterConverter(bool AShowMsg) { suite::UnregisterConverter(AShowMsg); }
 
-void RunStartupWork() { suite::InitSuiteEnvironment(); }
+void RunStartupWork() {
+  suite::InitSuiteEnvironment();
+  data::InitDataCoreUnit();
+}
 
 int RunQbLog(const std::vector<std::string>& args) {
   try {

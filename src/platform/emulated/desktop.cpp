@@ -250,6 +250,7 @@ enum Kind : std::uint32_t { kPost = 1, kSend = 2, kReply = 3 };
 constexpr std::uint32_t kMagic = 0x4D574251;  // "QBWM"
 constexpr std::uint32_t kHasCopyData = 1;
 constexpr std::uint32_t kPayloadInFile = 2;
+constexpr std::uint32_t kNoSuchWindow = 4;  // in a reply: the window was destroyed meanwhile
 
 struct Wire {
   std::uint32_t magic = kMagic;
@@ -459,6 +460,7 @@ LResult CallProc(HWnd hwnd, DWord message, WParam wParam, LParam lParam, const C
 // A sent message that reached this process: the window procedure answers it.
 void Answer(Incoming& in) {
   LResult result = 0;
+  const bool exists = static_cast<bool>(ProcOf(in.header.hwnd));
   std::string bytes;
   bool haveBytes = true;
   if (in.header.flags & kPayloadInFile) {
@@ -488,6 +490,7 @@ void Answer(Incoming& in) {
   reply.sequence = in.header.sequence;
   reply.senderPid = SelfPid();
   reply.lParam = result;
+  if (!exists) reply.flags = kNoSuchWindow;
   // The sender may have given up waiting; its reply socket is then gone.
   if (in.from.len > static_cast<socklen_t>(offsetof(sockaddr_un, sun_path)))
     SendDatagram(-1, in.from, Encode(reply, {}));
@@ -638,6 +641,10 @@ LResult SendAcross(const Row& row, DWord message, WParam wParam, LParam lParam, 
       ssize_t n = ::recv(reply, buffer.data(), buffer.size(), MSG_DONTWAIT);
       if (n > 0 && Decode(buffer.data(), static_cast<std::size_t>(n), &answer, &ignored) &&
           answer.kind == kReply && answer.sequence == header.sequence) {
+        if (answer.flags & kNoSuchWindow) {
+          SetError(win::kErrorInvalidWindowHandle);
+          break;
+        }
         if (result) *result = static_cast<std::uintptr_t>(answer.lParam);
         outcome = 1;
         SetError(win::kErrorSuccess);

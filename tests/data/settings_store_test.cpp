@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "data/data_core.h"
+#include "data/data_utils.h"
+#include "data/settings_store.h"
+#include "host_fixture.h"
+#include "platform/ui.h"
+#include "utils/files.h"
+
+namespace qb::data {
+namespace {
+
+// Groups held in memory, as the group list will hand them out.
+class FakeGroups : public TGroupsLink {
+ public:
+  bool GetGroup(int AGroupID, TGroupTexts& ATexts) override {
+    auto it = groups.find(AGroupID);
+    if (it == groups.end()) return false;
+    ATexts = it->second;
+    return true;
+  }
+  void StoreGroup(int AGroupID, const TGroupTexts& ATexts) override { groups[AGroupID] = ATexts; }
+  std::map<int, TGroupTexts> groups;
+};
+
+class SettingsStoreTest : public test::HostFixture {
+ protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    SetFileStoreMode(true);
+    SetGroupsLink(&groups_);
+  }
+  void TearDown() override {
+    SetGroupsLink(nullptr);
+    platform::SetApplicationTitle("");
+    HostFixture::TearDown();
+  }
+  // A group's common settings: saved (HasData) and changed by the caller.
+  template <class F>
+  void AddGroup(int id, F change, const TPOLData& policy = {}) {
+    TCOMData com;
+    DataUtils().TextToCOMData("", com);
+    com.HasData = true;
+    change(com);
+    groups_.groups[id] = {DataUtils().COMDataToText(com), DataUtils().POLDataToText(policy)};
+  }
+  static std::string FileText(const char* name) {
+    std::string text;
+    utils::LoadTextFile("C:\\ProgramData\\Quillbox\\Settings\\" + std::string(name), text);
+    return text;
+  }
+  FakeGroups groups_;
+};
+
+TEST_F(SettingsStoreTest, LoadWithoutFileKeepsDefaultsAndWritesTheFile) {
+  TSettings& s = Settings();
+  s.LoadSettings(itCOMData);
+  TCOMData defaults;
+  DataUtils().TextToCOMData("", defaults);
+  EXPECT_EQ(DataUtils().COMDataToText(s.COMData()), DataUtils().COMDataToText(defaults));
+  utils::TStringList lines;
+  lines.SetText(FileText("COMData.ini"));
+  ASSERT_GE(lines.Count(), 2);
+  EXPECT_EQ(lines[1], "HasData=1");
+}
+
+TEST_F(SettingsStoreTest, OnlyGroupPoliciesApplyAndTheyAddUp) {
+  TPOLData own;
+  own.DenyZip = true;
+  ASSERT_TRUE(utils::ForceDirectories("C:\\ProgramData\\Quillbox\\Settings"));
+  ASSERT_TRUE(utils::SaveTextFile("C:\\ProgramData\\Quillbox\\Settings\\POLData.ini", DataUtils().POLDataToText(own)));
+  TPOLData scanning;
+  scanning.DenyScanning = true;
+  TPOLData email;
+  email.DenyEmail = true;
+  AddGroup(1, [](TCOMData&) {}, scanning);
+  AddGroup(2, [](TCOMData&) {}, email);
+  TPOLData unsaved;
+  unsaved.DenyShred = true;
+  groups_.groups[3] = {"", DataUtils().POLDataToText(unsaved)};  // never saved: contributes nothing
+  for (auto order : {TGroupIDArray{1, 2, 3}, TGroupIDArray{3, 2, 1}}) {
+    CurrentGroupIDs() = order;
+    Settings().LoadSettings(itPOLData);
+    const TPOLData& p = Settings().POLData();
+    EXPECT_TRUE(p.DenyScanning);
+    EXPECT_TRUE(p.DenyEmail);
+    EXPECT_FALSE(p.DenyZip);   // the user's own policy text has no effect
+    EXPECT_FALSE(p.DenyShred);
+  }
+}
+
+TEST_F(SettingsStoreTest, ForcedRecyclePathStaysOutOfTheUsersText) {
+  TSettings& s = Settings();
+  s.COMData().HasData = true;
+  s.COMData().RecyclePath = "D:\\Mine";
+  s.SaveSettings(itCOMData);
+  AddGroup(7, [](TCOMData& g) {
+    g.ForceRecyclePath = true;
+    g.RecyclePath = "\\\\server\\Recycle";
+    g.ForceSeparatorsPath = true;  // with no path it forces nothing
+    g.SeparatorsPath = "  ";
+  });
+  CurrentGroupID() = 7;
+  s.LoadSettings(itCOMData);
+  EXPECT_EQ(s.COMData().RecyclePath, "\\\\server\\Recycle");
+  EXPECT_TRUE(s.COMData().ForceRecyclePath);
+  EXPECT_FALSE(s.COMData().ForceSeparatorsPath);
+  s.SaveSettings(itCOMData);
+  TCOMData stored;
+  DataUtils().TextToCOMData(FileText("COMData.ini"), stored);
+  EXPECT_EQ(stored.RecyclePath, "D:\\Mine");
+  EXPECT_FALSE(stored.ForceRecyclePath);
+}
+
+TEST_F(SettingsStoreTest, UserWithoutOwnSettingsTakesTheGroupsWhole) {
+  AddGroup(4, [](TCOMData& g) { g.StartupMode = 3; });
+  CurrentGroupID() = 4;
+  TSettings& s = Settings();
+  s.LoadSettings(itCOMData);  // nothing stored for the user yet
+  EXPECT_EQ(s.COMData().StartupMode, 3);
+  TCOMData stored;
+  DataUtils().TextToCOMData(FileText("COMData.ini"), stored);
+  EXPECT_EQ(stored.StartupMode, 3);  // saved at once
+}
+
+TEST_F(SettingsStoreTest, AdministrationToolHasOnlyTheAdministrationFile) {
+  platform::SetApplicationTitle("QuillboxAdmin");
+  EXPECT_EQ(Settings().GetSettingsFileName(itCOMData), "");
+  platform::SetApplicationTitle("QbLog");
+  EXPECT_EQ(Settings().GetSettingsFileName(itHUBData), "C:\\ProgramData\\Quillbox\\Settings\\HUBData.ini");
+}
+
+TEST_F(SettingsStoreTest, GroupTextsAreSavedThroughTheGroupList) {
+  AddGroup(5, [](TCOMData&) {});
+  Settings().POLData().DenyIndexing = true;
+  Settings().SaveGroupPOLData(5);
+  TPOLData stored;
+  DataUtils().TextToPOLData(groups_.groups[5].POLDataText, stored);
+  EXPECT_TRUE(stored.DenyIndexing);
+  Settings().SaveGroupPOLData(6);  // no such group: nothing stored
+  EXPECT_EQ(groups_.groups.count(6), 0u);
+}
+
+}  // namespace
+}  // namespace qb::data
