@@ -22,7 +22,7 @@ std::string TDataUtils::GetDefaultSection(TItemType type) {
   return "[" + std::string(ItemTypeName(type)) + "]";
 }
 
-bool TDataUtils::SectionHasText(std::string_view text, TItemType type) {
+bool TDataUtils::SectionHasText(std::string_view text, TItemType type) const {
   return !utils::Trim(GetSectionText(text, GetDefaultSection(type), false)).empty();
 }
 

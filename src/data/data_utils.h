@@ -73,7 +73,7 @@ class TDataUtils : public utils::TMyDataUtils {
   // "[" + kind name + "]".
   static std::string GetDefaultSection(TItemType type);
   // True when the kind's section is in the text and its body, trimmed, is not empty.
-  bool SectionHasText(std::string_view text, TItemType type);
+  bool SectionHasText(std::string_view text, TItemType type) const;
 
   // By kind. Item-list kinds go to the installed item record formats (empty
   // text / no change while none are installed); the six settings kinds to the

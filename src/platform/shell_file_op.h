@@ -6,7 +6,8 @@
 // - Confirmation (without kFofNoConfirmation; for new folders without
 //   kFofNoConfirmMkDir) is answered Yes unless QB_SHELL_CONFIRM scripts the
 //   answers: a comma-separated list of "yes"/"no" (or "y"/"n", "6"/"7") taken
-//   one per question in this process, Yes once it runs out. Refusing the
+//   one per question in this process (a changed list starts again from its
+//   first answer), Yes once it runs out. Refusing the
 //   delete or the new folder cancels the whole operation (kErrorCancelled,
 //   aborted set); refusing to replace a file skips that file (aborted set).
 // - Errors are shown, unless kFofNoErrorUi is given, as an OK message box

@@ -87,8 +87,18 @@ std::string FoldCase(std::string_view text) {
   return ToUtf8(u);
 }
 
+namespace {
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
 bool SameTextI(std::string_view a, std::string_view b) {
   if (a.size() == b.size() && a == b) return true;
+  // Plain ASCII texts fold letter by letter; no allocation on the hot path.
+  if (IsAscii(a) && IsAscii(b)) return SameTextAscii(a, b);
   return FoldCase(a) == FoldCase(b);
 }
 

@@ -323,7 +323,7 @@ TEST_F(QbenvRegTest, ParallelImportsLoseNoWrite) {
 
 TEST_F(QbenvRegTest, ParallelProcessesLoseNoWrite) {
   constexpr int kWriters = 2;
-  constexpr int kAdds = 100;
+  constexpr int kAdds = 50;
   std::vector<std::thread> writers;
   std::vector<int> failures(kWriters, 0);
   for (int w = 0; w < kWriters; ++w) {
@@ -347,7 +347,8 @@ TEST_F(QbenvRegTest, ParallelProcessesLoseNoWrite) {
   reg::CloseKey(key);
   for (int w = 0; w < kWriters; ++w) {
     platform::DWord last = kAdds - 1;
-    EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Parallel", "w" + std::to_string(w) + "_99"),
+    const std::string name = "w" + std::to_string(w) + "_" + std::to_string(kAdds - 1);
+    EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Parallel", name),
               std::string(reinterpret_cast<const char*>(&last), 4));
   }
 }

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "host_fixture.h"
+#include "platform/datetime.h"
 #include "platform/paths.h"
 #include "suite/suite_env.h"
+#include "utils/datetime.h"
 #include "utils/string_list.h"
 
 namespace qb::suite {
@@ -27,11 +29,15 @@ class LogFilesTest : public test::HostFixture {
     lines.SetText(text);
     return lines;
   }
-  // "<short date> <long time> - <text>" in the user's locale (English, United States).
+  // "<short date> <long time> - <text>" in the user's locale, stamped now.
   static bool IsStamped(const std::string& line, const std::string& text) {
-    static const std::regex stamp(R"(^\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} (AM|PM))? - )");
-    std::smatch m;
-    return std::regex_search(line, m, stamp) && line.substr(m.length()) == text;
+    const auto dash = line.find(" - ");
+    if (dash == std::string::npos || line.substr(dash + 3) != text) return false;
+    const std::string stamp = line.substr(0, dash);
+    platform::TDateTime when = 0;
+    if (stamp.find('/') == std::string::npos || !utils::TryParseDateTime(stamp, platform::UserFormatSettings(), &when))
+      return false;
+    return std::fabs(platform::Now() - when) < 1.0;
   }
   TMyLogFile& log_ = MyLogFile();
 };

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -27,7 +27,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxDepth = 256;
-std::atomic<int> g_confirmIndex{0};
+std::mutex g_confirmMutex;
+std::string g_confirmScript;
+int g_confirmIndex = 0;
+
+std::string Trimmed(const std::string& s) {
+  auto first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
 
 std::string ParentOf(const std::string& path) {
   auto slash = path.find_last_of("\\/");
@@ -51,15 +59,24 @@ std::string StripTrailingSeparators(std::string path) {
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-// One scripted answer per question; Yes once the script runs out.
+// One scripted answer per question; Yes once the script runs out. A new
+// script starts from its first answer.
 bool Confirm() {
   const char* script = std::getenv("QB_SHELL_CONFIRM");
   if (!script || !*script) return true;
   std::vector<std::string> answers;
   std::stringstream in(script);
   std::string item;
-  while (std::getline(in, item, ',')) answers.push_back(AsciiLower(item));
-  const int index = g_confirmIndex++;
+  while (std::getline(in, item, ',')) answers.push_back(AsciiLower(Trimmed(item)));
+  int index;
+  {
+    std::lock_guard lock(g_confirmMutex);
+    if (g_confirmScript != script) {
+      g_confirmScript = script;
+      g_confirmIndex = 0;
+    }
+    index = g_confirmIndex++;
+  }
   if (index >= static_cast<int>(answers.size())) return true;
   const std::string& a = answers[static_cast<std::size_t>(index)];
   return !(a == "no" || a == "n" || a == "7" || a == "cancel" || a == "2");
@@ -521,10 +538,12 @@ void AppendLog(const ShellFileOpRecord& r) {
   std::ostringstream line;
   line << r.func << '\t' << r.flags << '\t' << r.result << '\t' << (r.aborted ? 1 : 0) << '\t'
        << JoinBar(r.from) << '\t' << JoinBar(r.to) << '\n';
+  const std::string text = line.str();
   emu::FileLock lock(HostRoot() / "shellops.log.lock", true);
-  std::string content;
-  emu::ReadWholeFile(LogPath(), &content);
-  emu::AtomicWriteFile(LogPath(), content + line.str());
+  int fd = ::open(LogPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  (void)!::write(fd, text.data(), text.size());
+  ::close(fd);
 }
 
 }  // namespace
