@@ -205,8 +205,8 @@ void TSettings::LoadAllUserSettings(bool ADoCnCheck) {
       utils::ShowMessageBox(std::string("Error in LoadAllUserSettings: Line ") + step, "Error", 0);
   }
   if (database && ADoCnCheck) {
+    // Switching keep-open off also closes the idle connection.
     UserDB().SetKeepConnection(keptOpen);
-    if (!keptOpen) UserDB().CloseConnection();
   }
 }
 
