@@ -15,14 +15,6 @@
 
 namespace qb::app {
 
-namespace {
-
-std::string Join(const std::string& base, const std::string& name) {
-  return !base.empty() && base.back() == '\\' ? base + name : base + "\\" + name;
-}
-
-}  // namespace
-
 bool RunAndWait(const std::string& AFileName, const std::string& AParams) {
   platform::ShellExecuteInfo info;
   info.mask = platform::see::kMaskNoCloseProcess;
@@ -61,10 +53,10 @@ void RemovePDFComponents() {
   const std::string helpDir = suite::GetHelpDir();
   const std::string miscDir = suite::GetMiscDir();
   for (const char* name : {"dten600.dll", "pdfcreactivex.dll", "acpdfcrext.dll"}) {
-    const std::string library = Join(mainDir, name);
+    const std::string library = utils::AddBackslash(mainDir) + name;
     if (utils::FileExists(library)) UnregisterLibrary(library);
   }
-  const std::string installer = Join(driversDir, "Install.exe");
+  const std::string installer = utils::AddBackslash(driversDir) + "Install.exe";
   if (utils::FileExists(installer)) RunAndWait(installer, "-s -u \"Quillbox PDF\"");
   platform::ProcessMessages();
   for (const std::string& dir : {mainDir, helpDir, driversDir, miscDir})

@@ -39,12 +39,6 @@ Caches& State() {
   return caches;
 }
 
-// Suite paths are joined with a single backslash.
-std::string Join(const std::string& base, const std::string& name) {
-  if (!base.empty() && base.back() == '\\') return base + name;
-  return base + "\\" + name;
-}
-
 int MachineInt(const char* name) {
   return utils::StrToIntDef(utils::ReadMachineString(kSuiteMachineKey, name), 0);
 }
@@ -88,20 +82,20 @@ std::string GetInstallRoot() {
 
 std::string GetMainDir() {
   Caches& c = State();
-  if (!c.mainDir) c.mainDir = Join(GetInstallRoot(), "Main");
+  if (!c.mainDir) c.mainDir = utils::AddBackslash(GetInstallRoot()) + "Main";
   return Trim(*c.mainDir);
 }
 
 std::string GetHelpDir() { return utils::ExtractFilePath(GetMainDir()) + "Help"; }
-std::string GetDriversDir() { return Join(GetInstallRoot(), "Drivers"); }
-std::string GetMiscDir() { return Join(GetInstallRoot(), "Misc"); }
-std::string GetUserGuideFile() { return Join(GetHelpDir(), "Quillbox-User-Guide.pdf"); }
+std::string GetDriversDir() { return utils::AddBackslash(GetInstallRoot()) + "Drivers"; }
+std::string GetMiscDir() { return utils::AddBackslash(GetInstallRoot()) + "Misc"; }
+std::string GetUserGuideFile() { return utils::AddBackslash(GetHelpDir()) + "Quillbox-User-Guide.pdf"; }
 
 std::string GetExeDir() { return utils::RemoveBackslash(utils::ExtractFilePath(platform::ExePath())); }
 
-std::string GetQuillboxExe() { return Join(GetMainDir(), "Quillbox.exe"); }
-std::string GetMorphantExe() { return Join(GetMainDir(), "Morphant.exe"); }
-std::string GetSiftwellExe() { return Join(GetExeDir(), "Siftwell.exe"); }
+std::string GetQuillboxExe() { return utils::AddBackslash(GetMainDir()) + "Quillbox.exe"; }
+std::string GetMorphantExe() { return utils::AddBackslash(GetMainDir()) + "Morphant.exe"; }
+std::string GetSiftwellExe() { return utils::AddBackslash(GetExeDir()) + "Siftwell.exe"; }
 
 std::string GetLockwellExe() {
   std::string command = utils::ReadClassesString("axcrypt.File\\shell\\open\\command", "");
@@ -111,7 +105,7 @@ std::string GetLockwellExe() {
     std::string candidate = utils::ExtractFilePath(Trim(items[0])) + "AxCrypt.exe";
     if (utils::FileExists(candidate)) return candidate;
   }
-  return Join(GetExeDir(), "Lockwell.exe");
+  return utils::AddBackslash(GetExeDir()) + "Lockwell.exe";
 }
 
 bool QuillboxExeExists() { return utils::FileExists(GetQuillboxExe()); }
@@ -131,20 +125,20 @@ std::string GetDataRoot() {
   std::string base = IsCurrentUser() || HasRoamingProfile() ? utils::GetAppDataFolder()
                                                             : utils::GetCommonAppDataFolder();
   if (!utils::DirExists(base)) base = utils::GetSystemDrive() + "\\";
-  std::string root = Join(base, "Quillbox");
+  std::string root = utils::AddBackslash(base) + "Quillbox";
   utils::ForceDirectories(root);
   c.dataRoot = Trim(root);
   return *c.dataRoot;
 }
 
-std::string GetSharedDir() { return Join(GetDataRoot(), "Shared"); }
-std::string GetSettingsDir() { return Join(GetDataRoot(), "Settings"); }
-std::string GetImportDir() { return Join(GetDataRoot(), "Import"); }
-std::string GetJobsDir() { return Join(GetDataRoot(), "Jobs"); }
-std::string GetScansDir() { return Join(GetDataRoot(), "Scans"); }
+std::string GetSharedDir() { return utils::AddBackslash(GetDataRoot()) + "Shared"; }
+std::string GetSettingsDir() { return utils::AddBackslash(GetDataRoot()) + "Settings"; }
+std::string GetImportDir() { return utils::AddBackslash(GetDataRoot()) + "Import"; }
+std::string GetJobsDir() { return utils::AddBackslash(GetDataRoot()) + "Jobs"; }
+std::string GetScansDir() { return utils::AddBackslash(GetDataRoot()) + "Scans"; }
 
 std::string GetLogsDir() {
-  std::string dir = Join(GetDataRoot(), "Logs");
+  std::string dir = utils::AddBackslash(GetDataRoot()) + "Logs";
   try {
     if (!utils::DirExists(dir)) utils::ForceDirectories(dir);
   } catch (...) {
@@ -152,10 +146,10 @@ std::string GetLogsDir() {
   return dir;
 }
 
-std::string GetCustomSettingsFile() { return Join(GetDataRoot(), "Settings-Custom.ini"); }
-std::string GetAdminIniFile() { return Join(GetDataRoot(), "QuillboxAdmin.ini"); }
-std::string GetIndexListFile() { return Join(GetDataRoot(), "IndexList.ini"); }
-std::string GetConfigFileName() { return Join(GetDataRoot(), "QBKey.ini"); }
+std::string GetCustomSettingsFile() { return utils::AddBackslash(GetDataRoot()) + "Settings-Custom.ini"; }
+std::string GetAdminIniFile() { return utils::AddBackslash(GetDataRoot()) + "QuillboxAdmin.ini"; }
+std::string GetIndexListFile() { return utils::AddBackslash(GetDataRoot()) + "IndexList.ini"; }
+std::string GetConfigFileName() { return utils::AddBackslash(GetDataRoot()) + "QBKey.ini"; }
 
 std::string GetCommonConfigFileName() {
   return utils::AddBackslash(utils::GetCommonAppDataFolder()) + "Quillbox\\QBKey.ini";
@@ -243,7 +237,7 @@ bool IsImageFile(const std::string& AFileName) {
 }
 
 std::string GetViewerStampsDir() {
-  std::string dir = Join(utils::GetAppDataFolder(), "Tracker Software\\PDF-XChange Viewer\\2.0\\Stamps");
+  std::string dir = utils::AddBackslash(utils::GetAppDataFolder()) + "Tracker Software\\PDF-XChange Viewer\\2.0\\Stamps";
   if (!utils::DirExists(dir)) utils::ForceDirectories(dir);
   return dir;
 }
@@ -266,13 +260,13 @@ void RemoveSharedStamps() {
 
 void SyncSharedStamps() {
   RemoveSharedStamps();
-  const std::string shared = Join(GetSharedDir(), "Stamps");
+  const std::string shared = utils::AddBackslash(GetSharedDir()) + "Stamps";
   const std::string viewer = GetViewerStampsDir();
   if (!utils::DirExists(shared) || !utils::DirExists(viewer)) return;
   utils::TStringList files;
   utils::ListFiles(files, shared, ".pdf", nullptr);
   for (int i = 0; i < files.Count(); ++i) {
-    const std::string target = Join(viewer, "Shared_" + utils::ExtractFileName(files[i]));
+    const std::string target = utils::AddBackslash(viewer) + "Shared_" + utils::ExtractFileName(files[i]);
     if (utils::FileExists(target) && utils::IsFileInUse(target)) continue;
     try {
       utils::CopyItem(files[i], target, false, false, false);
