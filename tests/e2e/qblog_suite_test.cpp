@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "../platform/com_test_util.h"
 #include "host_fixture.h"
 #include "platform/host.h"
 #include "platform/shell.h"
@@ -43,7 +44,27 @@ TEST_F(QbLogSuiteTest, NoArgumentRunCreatesOnlyTheDeveloperSettingsFile) {
   EXPECT_EQ(entries, std::vector<std::string>{"Settings-Custom.ini"});
 }
 
-TEST_F(QbLogSuiteTest, UninstallGivesBackTheSuitesExtensions) {
+class QbLogUninstallBranchTest : public QbLogSuiteTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QbLogUninstallBranchTest, UninstallGivesBackTheSuitesExtensions) {
+  if (!GetParam()) {
+    // Before the version 6 family the choice is the extension key's "Application" value.
+    platform::SetHostSetting("WindowsMajor", "5");
+    for (const char* ext : {".pdf", ".tif"}) {
+      const std::string key = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\") + ext;
+      utils::RegWriteString(kHKeyCurrentUser, key, "Application", std::string("Viewer") + ext);
+      suite::SetFileAssociation(ext, true);
+    }
+    Run({"-UNFC"});
+    for (const char* ext : {".pdf", ".tif"}) {
+      const std::string key = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\") + ext;
+      std::string value;
+      EXPECT_TRUE(utils::RegReadString(kHKeyCurrentUser, key, "Application", value, false));
+      EXPECT_EQ(value, std::string("Viewer") + ext);
+      EXPECT_FALSE(utils::RegValueExists(kHKeyCurrentUser, key, "LastUserChoice", false));
+    }
+    return;
+  }
   for (const char* ext : {".pdf", ".tif"}) {
     utils::RegWriteString(kHKeyCurrentUser,
                           std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\") + ext +
@@ -63,6 +84,9 @@ TEST_F(QbLogSuiteTest, UninstallGivesBackTheSuitesExtensions) {
                                    "a", listed, false));
   EXPECT_EQ(listed, "Quillbox.exe");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothBranches, QbLogUninstallBranchTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "UserChoice" : "ApplicationValue"; });
 
 TEST_F(QbLogSuiteTest, ProfileAccessOnAFreshHost) {
   Run({"-CP"});
@@ -114,7 +138,27 @@ TEST_F(QbLogUninstallConverterTest, BothExecutablesPresentRemovesNothing) {
 }
 
 TEST_F(QbLogUninstallConverterTest, ConverterAloneRemovesItsComponents) {
+  // Two of the printer libraries are installed and registered; a 32-bit one
+  // cannot be loaded by the tool and is left to the folder deletion.
+  const std::string clsid[] = {"{55555555-0000-0000-0000-000000000001}", "{55555555-0000-0000-0000-000000000002}"};
+  const char* names[] = {"dten600.dll", "acpdfcrext.dll"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = std::string("C:\\Program Files\\Quillbox\\Main\\") + names[i];
+    test::com::WriteHostFile(path, test::com::Declaration(64, test::com::kRegisterExports,
+                                                          "[HKEY_CLASSES_ROOT\\CLSID\\" + clsid[i] + "]\r\n@=\"x\"\r\n"));
+    auto reg = test::RunProgram(test::BinPath("qbenv"), {"reg", "add", "HKCR\\CLSID\\" + clsid[i], "/ve", "/d", "x", "/f"});
+    ASSERT_EQ(reg.exitCode, 0);
+  }
+  test::com::WriteHostFile("C:\\Program Files\\Quillbox\\Main\\pdfcreactivex.dll",
+                           test::com::Declaration(32, test::com::kRegisterExports, ""));
   Run({"-UNCVT"});
+  for (const auto& id : clsid) EXPECT_FALSE(utils::RegKeyExists(utils::kHKeyClassesRoot, "CLSID\\" + id, false)) << id;
+  std::vector<std::string> unregistered;
+  for (const auto& launch : platform::ReadLaunchLog())
+    if (launch.file == "regsvr32") unregistered.push_back(launch.parameters);
+  EXPECT_EQ(unregistered, (std::vector<std::string>{
+                              "/s -u \"C:\\Program Files\\Quillbox\\Main\\dten600.dll\"",
+                              "/s -u \"C:\\Program Files\\Quillbox\\Main\\acpdfcrext.dll\""}));
   // The printer installer ran to its end with its parameters.
   EXPECT_EQ(test::ReadFile(marker_), "-s|-u|Quillbox PDF|");
   for (const char* dir : {"Main", "Help", "Drivers", "Misc"}) EXPECT_FALSE(fs::exists(Install() / dir)) << dir;
