@@ -162,3 +162,18 @@ TEST_F(QbLogOutlookTest, MissingSecurityServerDoesNotStopLaterSteps) {
 
 }  // namespace
 }  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+TEST_F(QbLogOutlookTest, MessageBoxesHaveTheFormAsOwnerUnlessSilent) {
+  auto shown = Run({"-UNREGTC", "-MSG"});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].owner, 0u);
+  auto silent = Run({"-UNREGTC", "-MSG", "-s"});
+  ASSERT_EQ(silent.size(), 1u);
+  EXPECT_EQ(silent[0].owner, 0u);
+}
+
+}  // namespace
+}  // namespace qb::test
