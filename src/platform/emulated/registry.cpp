@@ -471,29 +471,16 @@ Long CloseKey(HKey key) {
 
 Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data, DWord* size) {
   if (data && !size) return win::kErrorInvalidParameter;
-  OpenKeyInfo info;
-  if (Long rc = Resolve(key, &info)) return rc;
-  if (!Allowed(info, kKeyQueryValue)) return win::kErrorAccessDenied;
-  const std::string folded = FoldCase(name);
-  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
-    Node* node = KeyOf(hive, info);
-    if (!node) return win::kErrorKeyDeleted;
-    const Value* v = node->FindValue(folded);
-    if (!v) return win::kErrorFileNotFound;
-    if (type) *type = v->type;
-    const auto needed = static_cast<DWord>(v->data.size());
-    if (!data) {
-      if (size) *size = needed;
-      return win::kErrorSuccess;
-    }
-    if (*size < needed) {
-      *size = needed;
-      return win::kErrorMoreData;
-    }
-    if (needed) std::memcpy(data, v->data.data(), needed);
+  std::string bytes;
+  if (Long rc = QueryValue(key, name, type, &bytes)) return rc;
+  const auto needed = static_cast<DWord>(bytes.size());
+  if (data && *size < needed) {
     *size = needed;
-    return win::kErrorSuccess;
-  });
+    return win::kErrorMoreData;
+  }
+  if (data && needed) std::memcpy(data, bytes.data(), needed);
+  if (size) *size = needed;
+  return win::kErrorSuccess;
 }
 
 Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data) {
