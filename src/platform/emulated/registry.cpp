@@ -469,6 +469,20 @@ Long CloseKey(HKey key) {
   return g_handles.erase(key) ? win::kErrorSuccess : win::kErrorInvalidHandle;
 }
 
+// Resolves an open key, checks the right it was opened with, and runs fn on
+// its node under the hive's lock (exclusive when writing).
+template <typename Fn>
+Long WithKey(HKey key, DWord right, bool write, Fn&& fn) {
+  OpenKeyInfo info;
+  if (Long rc = Resolve(key, &info)) return rc;
+  if (!Allowed(info, right)) return win::kErrorAccessDenied;
+  return WithHive(info.hive, write, [&](Hive& hive, bool* changed) -> Long {
+    Node* node = KeyOf(hive, info);
+    if (!node) return win::kErrorKeyDeleted;
+    return fn(hive, *node, info, changed);
+  });
+}
+
 Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data, DWord* size) {
   if (data && !size) return win::kErrorInvalidParameter;
   std::string bytes;
@@ -484,14 +498,9 @@ Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data
 }
 
 Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data) {
-  OpenKeyInfo info;
-  if (Long rc = Resolve(key, &info)) return rc;
-  if (!Allowed(info, kKeyQueryValue)) return win::kErrorAccessDenied;
   const std::string folded = FoldCase(name);
-  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
-    Node* node = KeyOf(hive, info);
-    if (!node) return win::kErrorKeyDeleted;
-    const Value* v = node->FindValue(folded);
+  return WithKey(key, kKeyQueryValue, false, [&](Hive&, Node& node, const OpenKeyInfo&, bool*) -> Long {
+    const Value* v = node.FindValue(folded);
     if (!v) return win::kErrorFileNotFound;
     if (type) *type = v->type;
     if (data) *data = v->data;
@@ -501,34 +510,24 @@ Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data)
 
 Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWord size) {
   if (size && !data) return win::kErrorInvalidParameter;
-  OpenKeyInfo info;
-  if (Long rc = Resolve(key, &info)) return rc;
-  if (!Allowed(info, kKeySetValue)) return win::kErrorAccessDenied;
   std::string bytes(static_cast<const char*>(data), size);
   std::string folded = FoldCase(name);
-  return WithHive(info.hive, true, [&](Hive& hive, bool* changed) -> Long {
-    Node* node = KeyOf(hive, info);
-    if (!node) return win::kErrorKeyDeleted;
+  return WithKey(key, kKeySetValue, true, [&](Hive& hive, Node& node, const OpenKeyInfo& info, bool* changed) -> Long {
     if (IsProtected(hive, info.path)) return win::kErrorAccessDenied;
-    const Value* old = node->FindValue(folded);
+    const Value* old = node.FindValue(folded);
     if (old && old->type == type && old->data == bytes) return win::kErrorSuccess;
-    node->PutValue(name, std::move(folded), type, std::move(bytes));
+    node.PutValue(name, std::move(folded), type, std::move(bytes));
     *changed = true;
     return win::kErrorSuccess;
   });
 }
 
 Long DeleteValue(HKey key, std::string_view name) {
-  OpenKeyInfo info;
-  if (Long rc = Resolve(key, &info)) return rc;
-  if (!Allowed(info, kKeySetValue)) return win::kErrorAccessDenied;
   const std::string folded = FoldCase(name);
-  return WithHive(info.hive, true, [&](Hive& hive, bool* changed) -> Long {
-    Node* node = KeyOf(hive, info);
-    if (!node) return win::kErrorKeyDeleted;
-    if (!node->FindValue(folded)) return win::kErrorFileNotFound;
+  return WithKey(key, kKeySetValue, true, [&](Hive& hive, Node& node, const OpenKeyInfo& info, bool* changed) -> Long {
+    if (!node.FindValue(folded)) return win::kErrorFileNotFound;
     if (IsProtected(hive, info.path)) return win::kErrorAccessDenied;
-    node->RemoveValue(folded);
+    node.RemoveValue(folded);
     *changed = true;
     return win::kErrorSuccess;
   });
@@ -553,27 +552,17 @@ Long DeleteKey(HKey root, std::string_view subKey, DWord /*samDesired: one view 
 }
 
 Long EnumKey(HKey key, DWord index, std::string* name) {
-  OpenKeyInfo info;
-  if (Long rc = Resolve(key, &info)) return rc;
-  if (!Allowed(info, kKeyEnumerateSubKeys)) return win::kErrorAccessDenied;
-  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
-    Node* node = KeyOf(hive, info);
-    if (!node) return win::kErrorKeyDeleted;
-    if (index >= node->children.size()) return win::kErrorNoMoreItems;
-    if (name) *name = node->children[index]->name;
+  return WithKey(key, kKeyEnumerateSubKeys, false, [&](Hive&, Node& node, const OpenKeyInfo&, bool*) -> Long {
+    if (index >= node.children.size()) return win::kErrorNoMoreItems;
+    if (name) *name = node.children[index]->name;
     return win::kErrorSuccess;
   });
 }
 
 Long EnumValue(HKey key, DWord index, std::string* name, DWord* type, std::string* data) {
-  OpenKeyInfo info;
-  if (Long rc = Resolve(key, &info)) return rc;
-  if (!Allowed(info, kKeyQueryValue)) return win::kErrorAccessDenied;
-  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
-    Node* node = KeyOf(hive, info);
-    if (!node) return win::kErrorKeyDeleted;
-    if (index >= node->values.size()) return win::kErrorNoMoreItems;
-    const Value& v = node->values[index];
+  return WithKey(key, kKeyQueryValue, false, [&](Hive&, Node& node, const OpenKeyInfo&, bool*) -> Long {
+    if (index >= node.values.size()) return win::kErrorNoMoreItems;
+    const Value& v = node.values[index];
     if (name) *name = v.name;
     if (type) *type = v.type;
     if (data) *data = v.data;
@@ -582,14 +571,9 @@ Long EnumValue(HKey key, DWord index, std::string* name, DWord* type, std::strin
 }
 
 Long QueryInfoKey(HKey key, DWord* subKeys, DWord* values) {
-  OpenKeyInfo info;
-  if (Long rc = Resolve(key, &info)) return rc;
-  if (!Allowed(info, kKeyQueryValue)) return win::kErrorAccessDenied;
-  return WithHive(info.hive, false, [&](Hive& hive, bool*) -> Long {
-    Node* node = KeyOf(hive, info);
-    if (!node) return win::kErrorKeyDeleted;
-    if (subKeys) *subKeys = static_cast<DWord>(node->children.size());
-    if (values) *values = static_cast<DWord>(node->values.size());
+  return WithKey(key, kKeyQueryValue, false, [&](Hive&, Node& node, const OpenKeyInfo&, bool*) -> Long {
+    if (subKeys) *subKeys = static_cast<DWord>(node.children.size());
+    if (values) *values = static_cast<DWord>(node.values.size());
     return win::kErrorSuccess;
   });
 }
