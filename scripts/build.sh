@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Worktrees of the repository share one compiler cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 dir=${BUILD_DIR:-build}
 extra=()
 if [ "${1:-}" = "--sanitize" ]; then

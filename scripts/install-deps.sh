@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libicu-dev libsqlite3-dev libpugixml-dev
-          libgtest-dev libgmock-dev googletest libbenchmark-dev libacl1-dev attr ccache)
+          libgtest-dev libgmock-dev googletest libbenchmark-dev libacl1-dev attr ccache
+          nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
