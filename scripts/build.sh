@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # Worktrees of the repository share one compiler cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 dir=${BUILD_DIR:-build}
 extra=()
 if [ "${1:-}" = "--sanitize" ]; then
