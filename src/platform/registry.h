@@ -15,9 +15,14 @@ namespace qb::platform::reg {
 
 // Root keys and open keys share one handle type, as HKEY does.
 using HKey = std::uintptr_t;
-constexpr HKey kHKeyClassesRoot = 0x80000000u;
-constexpr HKey kHKeyCurrentUser = 0x80000001u;
-constexpr HKey kHKeyLocalMachine = 0x80000002u;
+// The predefined keys carry Windows' own handle values:
+// (HKEY)(ULONG_PTR)(LONG)0x8000000n, so sign-extended in a 64-bit process.
+constexpr HKey PredefinedKey(std::uint32_t value) {
+  return static_cast<HKey>(static_cast<std::intptr_t>(static_cast<std::int32_t>(value)));
+}
+constexpr HKey kHKeyClassesRoot = PredefinedKey(0x80000000u);
+constexpr HKey kHKeyCurrentUser = PredefinedKey(0x80000001u);
+constexpr HKey kHKeyLocalMachine = PredefinedKey(0x80000002u);
 
 // Access rights.
 constexpr DWord kKeyQueryValue = 0x0001;
