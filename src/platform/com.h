@@ -11,8 +11,10 @@
 // - else HKCR\CLSID\{clsid}\InprocServer32: its library (library.h) is loaded
 //   and must export DllGetClassObject; it creates the emulated class it
 //   "Serves", or a plain automation object (properties kept in the object);
-// - else HKCR\CLSID\{clsid}\LocalServer32 naming an existing program: a plain
-//   automation object;
+// - else HKCR\CLSID\{clsid}\LocalServer32 naming a program that starts: a
+//   plain automation object; a missing program, or an emulated server
+//   program declared not to start (emulated/com_servers.h), fails with
+//   CO_E_SERVER_EXEC_FAILURE ("Server execution failed");
 // - otherwise "Class not registered".
 //
 // Outlook ("Outlook.Application", CLSID kOutlookApplicationClsid):

@@ -113,6 +113,18 @@ DWord GetFileAttributes(std::string_view path);
 bool SetFileAttributes(std::string_view path, DWord attributes);
 bool GetFileAttributesEx(std::string_view path, FileAttributeData* data);
 
+// BY_HANDLE_FILE_INFORMATION of the file a path names (GetFileInformationByHandle
+// on it): its attribute data, the volume's serial number and the file's index.
+// Volume and index name the file itself: a file replaced by another one
+// (written anew and renamed over it) has a new index, whatever its times.
+struct FileInformation {
+  FileAttributeData data;
+  DWord volumeSerialNumber = 0;
+  std::uint64_t fileIndex = 0;
+  DWord numberOfLinks = 0;
+};
+bool GetFileInformation(std::string_view path, FileInformation* info);
+
 // CreateFile.
 using HFile = std::uintptr_t;
 constexpr HFile kInvalidFileHandle = ~HFile{0};

@@ -23,6 +23,13 @@ void SetHostRoot(const std::filesystem::path& root);
 std::string HostSetting(std::string_view name, std::string_view fallback = {});
 void SetHostSetting(std::string_view name, std::string_view value);
 
+// The folder that holds the host's UNC tree: "\\server\share" is
+// <UncRoot>/server/share. The host setting "UncRoot" names it (a relative
+// name is taken from the host root), so that several hosts, each with its
+// own computer name, user and registry, can see one network share; by
+// default it is <root>/unc.
+std::filesystem::path UncRoot();
+
 // Drops every cache keyed on the current host (tests call it between hosts).
 void ResetHostCaches();
 // Registers a cache reset for ResetHostCaches; layers above the platform use

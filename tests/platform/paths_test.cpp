@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "platform/host.h"
 #include "platform/paths.h"
 
 namespace qb::platform {
@@ -40,6 +41,37 @@ TEST_F(PathsTest, RoundTripsToWindowsPaths) {
   EXPECT_EQ(ToWindowsPath(root_ / "unc/srv/share/a"), "\\\\srv\\share\\a");
   EXPECT_EQ(ToWindowsPath("/usr/bin"), "Z:\\usr\\bin");
   EXPECT_EQ(ToHostPath(ToWindowsPath("/usr/bin")), "/usr/bin");
+}
+
+}  // namespace
+}  // namespace qb::platform
+
+namespace qb::platform {
+namespace {
+
+// Two hosts, each with its own drives and settings, whose UNC trees are one
+// folder: two computers seeing one share.
+TEST_F(PathsTest, TwoHostsShareOneUncRoot) {
+  const auto hostA = root_;
+  const auto shared = root_ / "network";
+  const auto hostB = root_ / "second-host";
+  EXPECT_EQ(UncRoot(), hostA / "unc");
+  SetHostSetting("UncRoot", shared.string());
+  SetHostSetting("ComputerName", "DESK-A");
+  test::WriteFile(ToHostPath("\\\\server\\share\\from-a.txt"), "A");
+  EXPECT_EQ(ToHostPath("\\\\server\\share\\from-a.txt"), shared / "server/share/from-a.txt");
+  EXPECT_EQ(ToWindowsPath(shared / "server/share/from-a.txt"), "\\\\server\\share\\from-a.txt");
+  EXPECT_EQ(ToWindowsPath(hostA / "drive_c/x"), "C:\\x");
+
+  SetHostRoot(hostB);
+  EXPECT_EQ(HostSetting("ComputerName"), "");
+  EXPECT_NE(ToHostPath("\\\\server\\share\\from-a.txt"), shared / "server/share/from-a.txt");
+  // A relative setting is taken from the host root.
+  SetHostSetting("UncRoot", "../network");
+  EXPECT_EQ(UncRoot(), shared);
+  EXPECT_EQ(test::ReadFile(ToHostPath("\\\\SERVER\\Share\\FROM-A.txt")), "A");
+  EXPECT_EQ(ToHostPath("C:\\x"), hostB / "drive_c/x");
+  SetHostRoot(hostA);
 }
 
 }  // namespace

@@ -15,5 +15,6 @@ int HostCommand(const Args& args);      // qbenv host [get NAME | set NAME VALUE
 int LaunchesCommand(const Args& args);  // qbenv launches [--clear]
 int WindowsCommand(const Args& args);   // qbenv windows
 int ProcessesCommand(const Args& args); // qbenv processes
+int ComCommand(const Args& args);       // qbenv com register PROGID [--fails] | unregister PROGID
 
 }  // namespace qbenv

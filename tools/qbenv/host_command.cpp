@@ -7,7 +7,9 @@ namespace qbenv {
 
 int HostCommand(const Args& args) {
   if (args.empty()) {
+    // The root, then where this host sees the network shares.
     std::printf("%s\n", qb::platform::HostRoot().c_str());
+    std::printf("UncRoot=%s\n", qb::platform::UncRoot().c_str());
     return 0;
   }
   if (args[0] == "get" && args.size() == 2) {

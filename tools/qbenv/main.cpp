@@ -16,7 +16,10 @@ void Usage() {
       "  path WINPATH                            host path of a Windows path\n"
       "  messages [--clear]                      the message-box log, one box per line\n"
       "  launches [--clear]                      programs started through the shell\n"
-      "  host [get NAME | set NAME VALUE]        host settings (WindowsMajor, UserName, ...)\n"
+      "  host [get NAME | set NAME VALUE]        the root and host settings (WindowsMajor, UserName,\n"
+      "                                          UncRoot: the folder holding \\\\server\\share, ...)\n"
+      "  com register PROGID [--fails] | unregister PROGID\n"
+      "                                          an automation server (local server) of the host\n"
       "  windows                                 the desktop: class, handle, owner pid, title\n"
       "  processes                               the process table: pid, parent pid, image\n"
       "The host lives in QB_HOST_ROOT (default: $XDG_DATA_HOME/quillbox-host).\n",
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(const qbenv::Args&)>> commands = {
       {"reg", qbenv::RegCommand},           {"path", qbenv::PathCommand},
       {"messages", qbenv::MessagesCommand}, {"host", qbenv::HostCommand},
-      {"launches", qbenv::LaunchesCommand},
+      {"launches", qbenv::LaunchesCommand}, {"com", qbenv::ComCommand},
       {"windows", qbenv::WindowsCommand},   {"processes", qbenv::ProcessesCommand},
   };
   auto it = commands.find(argv[1]);

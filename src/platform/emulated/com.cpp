@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/emulated/com_internal.h"
+#include "platform/emulated/com_servers.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -212,7 +213,9 @@ OleObject CreateComObject(std::string_view clsid) {
     auto parts = SplitCommandLine(value);
     if (parts.empty() || parts.front().empty()) throw EOleException(hr::kCoEServerExecFailure);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(ToHostPath(parts.front()), ec))
+    const auto program = ToHostPath(parts.front());
+    // A missing program, or one that ends before registering its class object.
+    if (!std::filesystem::is_regular_file(program, ec) || !emu::ServerProgramStarts(program.string()))
       throw EOleException(hr::kCoEServerExecFailure);
     return emu::NewPlainAutomationObject();
   }

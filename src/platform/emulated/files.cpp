@@ -411,6 +411,18 @@ bool GetFileAttributesEx(std::string_view path, FileAttributeData* data) {
   return true;
 }
 
+bool GetFileInformation(std::string_view path, FileInformation* info) {
+  auto host = ToHostPath(path);
+  bool dir = false;
+  if (!emu::StatHost(host, &info->data, &dir)) return Fail(MissingError(host));
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return Fail(MissingError(host));
+  info->volumeSerialNumber = static_cast<DWord>(st.st_dev);
+  info->fileIndex = static_cast<std::uint64_t>(st.st_ino);
+  info->numberOfLinks = static_cast<DWord>(st.st_nlink);
+  return true;
+}
+
 bool SetFileAttributes(std::string_view path, DWord attributes) {
   auto host = ToHostPath(path);
   struct stat st;

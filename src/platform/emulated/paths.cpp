@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -53,6 +55,36 @@ std::vector<std::string> SplitComponents(std::string_view rest) {
 
 }  // namespace
 
+fs::path UncRoot() {
+  // Every path of the host is mapped through here: the setting is read again
+  // only when host.conf was rewritten (each write replaces the file).
+  static std::mutex mutex;
+  static fs::path cachedRoot;
+  static std::string cachedStamp;
+  static fs::path cachedUnc;
+  const fs::path root = HostRoot();
+  struct stat st;
+  std::string stamp;
+  if (::stat((root / "host.conf").c_str(), &st) == 0)
+    stamp = std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+            std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
+  {
+    std::lock_guard lock(mutex);
+    if (cachedRoot == root && cachedStamp == stamp && !cachedUnc.empty()) return cachedUnc;
+  }
+  const std::string setting = HostSetting("UncRoot");
+  fs::path unc = root / "unc";
+  if (!setting.empty()) {
+    unc = (fs::path(setting).is_absolute() ? fs::path(setting) : root / setting).lexically_normal();
+    if (unc.filename().empty()) unc = unc.parent_path();
+  }
+  std::lock_guard lock(mutex);
+  cachedRoot = root;
+  cachedStamp = stamp;
+  cachedUnc = unc;
+  return unc;
+}
+
 fs::path ToHostPath(std::string_view windowsPath) {
   std::string path(windowsPath);
   for (char& c : path)
@@ -64,7 +96,7 @@ fs::path ToHostPath(std::string_view windowsPath) {
   std::string_view rest;
   std::vector<std::string> head;  // components under base that are looked up too
   if (path.rfind("\\\\", 0) == 0) {
-    base = HostRoot() / "unc";
+    base = UncRoot();
     rest = std::string_view(path).substr(2);
   } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
@@ -90,21 +122,23 @@ fs::path ToHostPath(std::string_view windowsPath) {
 std::string ToWindowsPath(const fs::path& hostPath) {
   fs::path p = fs::absolute(hostPath).lexically_normal();
   fs::path root = HostRoot();
-  auto relative = p.lexically_relative(root);
-  std::string rel = relative.generic_string();
   auto toBackslashes = [](std::string s) {
     for (char& c : s)
       if (c == '/') c = '\\';
     if (!s.empty() && s.back() == '\\') s.pop_back();
     return s;
   };
+  // Below the UNC root (which may lie outside the host root): a server and share.
+  const std::string unc = p.lexically_relative(UncRoot()).generic_string();
+  if (!unc.empty() && unc != "." && unc.rfind("..", 0) != 0) return "\\\\" + toBackslashes(unc);
+  auto relative = p.lexically_relative(root);
+  std::string rel = relative.generic_string();
   if (!rel.empty() && rel.rfind("..", 0) != 0) {
     if (rel.rfind("drive_", 0) == 0 && rel.size() >= 7 && (rel.size() == 7 || rel[7] == '/')) {
       std::string drive(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rel[6]))));
       std::string tail = rel.size() > 8 ? rel.substr(8) : "";
       return drive + ":\\" + toBackslashes(tail);
     }
-    if (rel.rfind("unc/", 0) == 0) return "\\\\" + toBackslashes(rel.substr(4));
   }
   std::string text = p.generic_string();
   if (text == "/") return "Z:\\";
