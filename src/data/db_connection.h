@@ -183,6 +183,11 @@ class TDBConnection {
   // (the alias is a plain name); it stays attached until DetachDatabase.
   virtual void AttachDatabase(const std::string& AFilePath, const std::string& AAlias) = 0;
   virtual void DetachDatabase(const std::string& AAlias) = 0;
+  // Writes a copy of the whole database into the file (made or replaced) as
+  // it stood at one moment, while other connections, processes and
+  // computers may go on writing. Raises on failure, leaving the target
+  // unfinished.
+  virtual void BackupTo(const std::string& ATargetPath) = 0;
 
   // A query bound to this connection; it must not outlive it.
   virtual std::unique_ptr<TDBQuery> CreateQuery() = 0;

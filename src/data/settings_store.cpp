@@ -71,6 +71,9 @@ THUBData& HUBData() { return Settings().HUBData(); }
 TPOLData& POLData() { return Settings().POLData(); }
 
 TSettings::TSettings() {
+  // The store answers through the data core; with it in place the database
+  // layer's hooks (a repaired user database) reach it as well.
+  DataCore();
   TDataUtils& du = DataUtils();
   du.TextToPOLData("", FPOLData);
   du.TextToCOMData("", FCOMData);

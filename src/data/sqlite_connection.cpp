@@ -850,6 +850,40 @@ void TSQLiteConnection::DetachDatabase(const std::string& AAlias) {
   ReleaseIfIdle();
 }
 
+void TSQLiteConnection::BackupTo(const std::string& ATargetPath) {
+  if (inTransaction_) throw EDatabaseError("A transaction is active");
+  const std::string hostPath = platform::ToHostPath(ATargetPath).string();
+  sqlite3* source = Handle();
+  // A read transaction pins one state of the file (waiting, like any reader,
+  // for a writer to commit) and keeps writers from committing until the
+  // copy is done; the backup then reads under it.
+  inTransaction_ = true;
+  sqlite3* target = nullptr;
+  auto finish = [&] {
+    if (target) sqlite3_close_v2(target);
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    ReleaseIfIdle();
+  };
+  try {
+    int rc = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Raise(rc);
+    rc = sqlite3_open_v2(hostPath.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) throw ESQLiteNativeException(rc, "[SQLite] cannot create " + ATargetPath);
+    sqlite3_busy_timeout(target, kBusyTimeoutMs);
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup) throw ESQLiteNativeException(sqlite3_errcode(target), std::string("[SQLite] ") + sqlite3_errmsg(target));
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) throw ESQLiteNativeException(rc, std::string("[SQLite] backup: ") + sqlite3_errstr(rc));
+    if (finished != SQLITE_OK) throw ESQLiteNativeException(finished, std::string("[SQLite] backup: ") + sqlite3_errstr(finished));
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
 std::unique_ptr<TDBQuery> TSQLiteConnection::CreateQuery() { return std::make_unique<TSQLiteQuery>(*this); }
 
 std::unique_ptr<TDBConnection> CreateDBConnection() { return std::make_unique<TSQLiteConnection>(); }

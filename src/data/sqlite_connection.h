@@ -60,6 +60,7 @@ class TSQLiteConnection : public TDBConnection {
   int ExecSQL(const std::string& ASQL, const std::vector<TDBValue>& AParams = {}) override;
   void AttachDatabase(const std::string& AFilePath, const std::string& AAlias) override;
   void DetachDatabase(const std::string& AAlias) override;
+  void BackupTo(const std::string& ATargetPath) override;
 
   std::unique_ptr<TDBQuery> CreateQuery() override;
 

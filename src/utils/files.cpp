@@ -152,6 +152,37 @@ bool SaveTextFile(const std::string& fileName, const std::string& text) {
   return false;
 }
 
+bool LoadFileBytes(const std::string& fileName, std::string& bytes) {
+  bytes.clear();
+  try {
+    if (!FileExists(fileName)) return false;
+    for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
+      if (ReadWholeFile(fileName, &bytes)) return true;
+      bytes.clear();
+      if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
+    }
+  } catch (...) {
+    bytes.clear();
+  }
+  return false;
+}
+
+bool CreateNewFile(const std::string& fileName, const std::string& bytes) {
+  try {
+    pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericWrite, pf::share::kNone,
+                                    pf::disposition::kCreateNew);
+    if (file == pf::kInvalidFileHandle) return false;
+    pf::DWord put = 0;
+    const bool ok = bytes.empty() || (pf::WriteFile(file, bytes.data(), static_cast<pf::DWord>(bytes.size()), &put) &&
+                                      put == bytes.size());
+    pf::CloseFileHandle(file);
+    if (!ok) pf::DeleteFile(fileName);
+    return ok;
+  } catch (...) {
+    return false;
+  }
+}
+
 // --- File and folder queries
 
 bool FileExists(std::string_view path) {

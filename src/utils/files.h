@@ -31,6 +31,13 @@ bool LoadTextFile(const std::string& fileName, std::string& text);
 // written as UTF-8 with its mark instead, so nothing is lost. 16 tries, 200 ms
 // apart; an empty path or a missing folder fails at once.
 bool SaveTextFile(const std::string& fileName, const std::string& text);
+// The file's bytes as they are (XML and other self-describing files); retried
+// as LoadTextFile is.
+bool LoadFileBytes(const std::string& fileName, std::string& bytes);
+// Makes a new file holding the bytes; false when a file of that name exists
+// already (another process or computer got there first) or it cannot be
+// written. A file that could not be written whole is removed again.
+bool CreateNewFile(const std::string& fileName, const std::string& bytes);
 
 // --- File and folder queries
 // A file (not a folder) of that name exists.

@@ -118,5 +118,25 @@ TEST_F(QbLogPdfTest, DatabaseStorageUpdatesTheRowAndRewritesTheFile) {
   EXPECT_EQ(fileLines, rowLines);
 }
 
+TEST_F(QbLogPdfTest, ADamagedUserDatabaseIsReplacedAndSkipsTheFirstRun) {
+  RecordVersion("8.5");
+  test::WriteFile(DataRoot() / "User.mdb", "this file is not a database");
+  Run({"-PDFON"});
+  // A fresh database whose settings say the suite has been used already.
+  const std::string hub = data::UserDB().GetSettingsRecord(data::itHUBData, 0).Text;
+  const std::string com = data::UserDB().GetSettingsRecord(data::itCOMData, 0).Text;
+  EXPECT_TRUE(data::UserDB().CanConnect());
+  data::ResetDatabases();
+  auto has = [](const std::string& text, const char* line) {
+    auto lines = Lines(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has(hub, "UsedOnce=1")) << hub;
+  EXPECT_TRUE(has(com, "TipsOff=1")) << com;
+  EXPECT_TRUE(has(com, "DefaultPDF=1"));
+  EXPECT_TRUE(has(test::ReadFile(DataRoot() / "Settings/HUBData.ini"), "UsedOnce=1"));
+  EXPECT_TRUE(has(test::ReadFile(SettingsFile()), "TipsOff=1"));
+}
+
 }  // namespace
 }  // namespace qb
