@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qbsuite {
@@ -60,6 +61,31 @@ std::string UnknownOption(const Args& args) {
   for (const auto& a : args)
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) return a;
   return {};
+}
+
+namespace {
+std::string PlainValue(const nlohmann::ordered_json& value) {
+  if (value.is_boolean()) return value.get<bool>() ? "yes" : "no";
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_array()) {
+    std::string text;
+    for (const auto& item : value) text += (text.empty() ? "" : ", ") + PlainValue(item);
+    return text;
+  }
+  if (value.is_null()) return "";
+  return value.dump();
+}
+}  // namespace
+
+void PrintRecord(const nlohmann::ordered_json& record, bool json) {
+  if (json) {
+    std::printf("%s\n", record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    return;
+  }
+  std::size_t width = 0;
+  for (const auto& [name, value] : record.items()) width = std::max(width, name.size());
+  for (const auto& [name, value] : record.items())
+    std::printf("%-*s  %s\n", static_cast<int>(width), name.c_str(), PlainValue(value).c_str());
 }
 
 }  // namespace qbsuite

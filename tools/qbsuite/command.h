@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace qbsuite {
 
 using Args = std::vector<std::string>;
@@ -41,5 +43,10 @@ bool TakeFlag(Args& args, const std::string& flag);
 bool TakeOption(Args& args, const std::string& name, std::string& value, bool& missing);
 // The first argument that starts with "--" (an option nobody took), or "".
 std::string UnknownOption(const Args& args);
+
+// Prints one record: with json one JSON object on a line; otherwise one
+// "Name  value" line per field, aligned, Booleans as yes/no, lists joined
+// with ", ".
+void PrintRecord(const nlohmann::ordered_json& record, bool json);
 
 }  // namespace qbsuite

@@ -1,0 +1,38 @@
+// qbsuite backup: a consistent copy of the shared database into the shared
+// folder's "Backups", the four newest kept.
+#include "command.h"
+#include "data/data_core.h"
+#include "utils/files.h"
+#include "utils/pathnames.h"
+
+namespace qbsuite {
+namespace {
+
+constexpr char kName[] = "backup";
+
+int Run(const Args& input) {
+  Args args = input;
+  const bool json = TakeFlag(args, "--json");
+  if (!args.empty()) return UsageError(kName, "unexpected argument '" + args.front() + "'");
+  qb::data::TDataCore& core = qb::data::DataCore();
+  const std::string shared = core.GetSharedDir();
+  if (shared.empty() || !qb::utils::DirExists(shared))
+    return Failed(kName, "no shared folder is reachable from this computer");
+  const std::string source = qb::utils::AddBackslash(shared) + "Application.mdb";
+  if (!qb::utils::FileExists(source)) return Failed(kName, "there is no shared database " + source);
+  const std::string made = core.BackupSharedDB();
+  if (made.empty()) return Failed(kName, "the backup of " + source + " failed");
+  qb::utils::TStringList kept;
+  qb::utils::ListFiles(kept, qb::utils::AddBackslash(shared) + "Backups", ".mdb");
+  kept.Sort();
+  nlohmann::ordered_json record;
+  record["Backup"] = made;
+  record["Kept"] = kept.Strings();
+  PrintRecord(record, json);
+  return kOk;
+}
+
+const Registrar registrar(kName, "backup [--json]              back up the shared database", Run);
+
+}  // namespace
+}  // namespace qbsuite

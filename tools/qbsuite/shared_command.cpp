@@ -1,0 +1,98 @@
+// qbsuite shared: the shared folder as this computer and user see it, and
+// every feature switch; "set DIR", "disable" and "enable" change this
+// computer's configuration.
+#include <exception>
+
+#include "command.h"
+#include "data/data_core.h"
+#include "utils/string_list.h"
+#include "utils/system_utils.h"
+
+namespace qbsuite {
+namespace {
+
+constexpr char kName[] = "shared";
+
+int Change(const Args& args) {
+  const std::string& action = args[0];
+  if (action == "set" && args.size() != 2) return UsageError(kName, "set needs the shared folder (\"\" for none)");
+  if (action != "set" && args.size() != 1) return UsageError(kName, "unexpected argument '" + args[1] + "'");
+  qb::data::TDataCore& core = qb::data::DataCore();
+  try {
+    if (action == "set") core.SetSharedDir(args[1]);
+    else core.SetSharedDisabled(action == "disable");
+  } catch (const std::exception& e) {
+    return Failed(kName, "cannot write " + core.Config().FileName() + ": " + e.what());
+  }
+  return kOk;
+}
+
+int Run(const Args& input) {
+  Args args = input;
+  const bool json = TakeFlag(args, "--json");
+  if (!args.empty()) {
+    if (const std::string option = UnknownOption(args); !option.empty())
+      return UsageError(kName, "unknown option '" + option + "'");
+    if (args[0] == "set" || args[0] == "disable" || args[0] == "enable") return Change(args);
+    return UsageError(kName, "unexpected argument '" + args.front() + "'");
+  }
+  qb::data::TDataCore& core = qb::data::DataCore();
+  nlohmann::ordered_json record;
+  record["ComputerName"] = qb::utils::GetLocalComputerName();
+  record["UserName"] = qb::utils::GetLoginUserName();
+  record["SharedDir"] = core.GetSharedDir();
+  record["SharedDisabled"] = core.GetSharedDisabled();
+  record["CanAccessSharedDir"] = core.GetCanAccessSharedDir();
+  record["AdminDir"] = core.GetAdminDir();
+  record["HasAdminDir"] = core.HasAdminDir();
+  record["IsAdministrator"] = core.UpdateIsAdministrator();
+  qb::utils::TStringList administrators;
+  administrators.SetCommaText(core.GetAdministrators());
+  record["Administrators"] = administrators.Strings();
+  record["IsVer9"] = core.IsVer9();
+  const std::pair<const char*, bool (qb::data::TDataCore::*)()> switches[] = {
+      {"AllowOutlook", &qb::data::TDataCore::AllowOutlook},
+      {"AllowSearch", &qb::data::TDataCore::AllowSearch},
+      {"AllowAdvancedSearch", &qb::data::TDataCore::AllowAdvancedSearch},
+      {"AllowDtSearchViewer", &qb::data::TDataCore::AllowDtSearchViewer},
+      {"AllowIndexing", &qb::data::TDataCore::AllowIndexing},
+      {"AllowPreview", &qb::data::TDataCore::AllowPreview},
+      {"AllowShredding", &qb::data::TDataCore::AllowShredding},
+      {"AllowEncryption", &qb::data::TDataCore::AllowEncryption},
+      {"AllowSeparators", &qb::data::TDataCore::AllowSeparators},
+      {"AllowSetupWizard", &qb::data::TDataCore::AllowSetupWizard},
+      {"AllowUserGuide", &qb::data::TDataCore::AllowUserGuide},
+      {"AllowModiOCR", &qb::data::TDataCore::AllowModiOCR},
+      {"AllowOmniPageOCR", &qb::data::TDataCore::AllowOmniPageOCR},
+      {"AllowOmniCaptureOCR", &qb::data::TDataCore::AllowOmniCaptureOCR},
+      {"AllowTesseractOCR", &qb::data::TDataCore::AllowTesseractOCR},
+      {"AllowTransymOCR", &qb::data::TDataCore::AllowTransymOCR},
+      {"AllowEnhancedThumbs", &qb::data::TDataCore::AllowEnhancedThumbs},
+      {"AllowOutsideInViewer", &qb::data::TDataCore::AllowOutsideInViewer},
+      {"AllowAdobeViewer", &qb::data::TDataCore::AllowAdobeViewer},
+      {"AllowJAMViewer", &qb::data::TDataCore::AllowJAMViewer},
+      {"AllowTips", &qb::data::TDataCore::AllowTips},
+      {"AllowOCR", &qb::data::TDataCore::AllowOCR},
+      {"AllowDropNaming", &qb::data::TDataCore::AllowDropNaming},
+      {"AllowTransactions", &qb::data::TDataCore::AllowTransactions},
+      {"AllowWorkWithPDFPages", &qb::data::TDataCore::AllowWorkWithPDFPages},
+      {"AllowPDFEditing", &qb::data::TDataCore::AllowPDFEditing},
+      {"AllowQuillbox", &qb::data::TDataCore::AllowQuillbox},
+      {"AllowProcessMonitor", &qb::data::TDataCore::AllowProcessMonitor},
+      {"AllowMorphant", &qb::data::TDataCore::AllowMorphant},
+      {"AllowRunnel", &qb::data::TDataCore::AllowRunnel},
+      {"AllowOutlookIndexing", &qb::data::TDataCore::AllowOutlookIndexing},
+      {"AllowPaperPortOCR", &qb::data::TDataCore::AllowPaperPortOCR},
+  };
+  for (const auto& [name, test] : switches) record[name] = (core.*test)();
+  PrintRecord(record, json);
+  return kOk;
+}
+
+const Registrar registrar(kName,
+                          "shared [--json] | set DIR | disable | enable\n"
+                          "                               shared folder, access, administrators, feature switches",
+                          Run);
+
+}  // namespace
+}  // namespace qbsuite
