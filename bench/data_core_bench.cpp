@@ -1,0 +1,95 @@
+// The questions every suite application asks the data core at start: where
+// the shared folder is, whether sharing is disabled, whether the user is an
+// administrator. With the answers cached each question costs one look at the
+// configuration file's time stamp; after a change the answers are computed
+// again (configuration read, test write into the shared folder,
+// administrators file). The floor is a plain stat of the configuration file.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "data/data_core.h"
+#include "platform/host.h"
+#include "platform/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kShare[] = "\\\\server\\share\\Quillbox";
+constexpr char kConfig[] = "C:\\ProgramData\\Quillbox\\QBKey.ini";
+
+// A host of its own for the whole run: a reachable shared folder listing the user.
+struct BenchHost {
+  BenchHost() {
+    std::string templ = (fs::temp_directory_path() / "qbbench-XXXXXX").string();
+    root = ::mkdtemp(templ.data());
+    ::setenv("QB_HOST_ROOT", root.c_str(), 1);
+    qb::platform::SetHostRoot(root);
+    qb::platform::SetHostSetting("UserName", "Ann");
+    fs::create_directories(qb::platform::ToHostPath(kShare));
+    std::ofstream(qb::platform::ToHostPath(std::string(kShare) + "\\Administrators.ini")) << "Bob\r\nAnn\r\n";
+    qb::data::DataCore().Config().SetSharedDir(kShare);
+    config = qb::platform::ToHostPath(kConfig);
+  }
+  ~BenchHost() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+  fs::path config;
+};
+
+BenchHost& Host() {
+  static BenchHost host;
+  return host;
+}
+
+void AskStartQuestions(benchmark::State& state) {
+  qb::data::TDataCore& core = qb::data::DataCore();
+  benchmark::DoNotOptimize(core.GetSharedDir());
+  benchmark::DoNotOptimize(core.GetSharedDisabled());
+  const bool admin = core.IsAdministrator();
+  if (!admin) state.SkipWithError("the user should be an administrator");
+}
+
+// The floor: what the watch itself must do, one stat of the file.
+void BM_StatConfigFile(benchmark::State& state) {
+  const std::string path = Host().config.string();
+  struct stat st;
+  for (auto _ : state) benchmark::DoNotOptimize(::stat(path.c_str(), &st));
+}
+
+void BM_StartQuestionsCached(benchmark::State& state) {
+  Host();
+  AskStartQuestions(state);
+  for (auto _ : state) AskStartQuestions(state);
+}
+
+// Another process rewrote the configuration before each round (its time
+// stamp moves; the rewrite itself is left out of the timing).
+void BM_StartQuestionsAfterConfigChange(benchmark::State& state) {
+  const fs::path config = Host().config;
+  AskStartQuestions(state);
+  long long tick = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto stamp = fs::last_write_time(config) + std::chrono::milliseconds(++tick);
+    fs::last_write_time(config, stamp);
+    state.ResumeTiming();
+    AskStartQuestions(state);
+  }
+}
+
+BENCHMARK(BM_StatConfigFile);
+BENCHMARK(BM_StartQuestionsCached);
+BENCHMARK(BM_StartQuestionsAfterConfigChange);
+
+}  // namespace
+
+BENCHMARK_MAIN();
