@@ -3,7 +3,10 @@
 // administrator. With the answers cached each question costs one look at the
 // configuration file's time stamp; after a change the answers are computed
 // again (configuration read, test write into the shared folder,
-// administrators file). The floor is a plain stat of the configuration file.
+// administrators file). The floor is a plain stat of the configuration file;
+// beside it the emulated Windows call the watch makes (GetFileInformation on
+// the Windows path: the emulated host looks up every path component, ignoring
+// case) and the configuration value read that every GetSharedDir makes.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "data/data_core.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
@@ -30,6 +34,8 @@ struct BenchHost {
     std::string templ = (fs::temp_directory_path() / "qbbench-XXXXXX").string();
     root = ::mkdtemp(templ.data());
     ::setenv("QB_HOST_ROOT", root.c_str(), 1);
+    // The asking process is the suite's main application.
+    ::setenv("QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\Quillbox.exe", 1);
     qb::platform::SetHostRoot(root);
     qb::platform::SetHostSetting("UserName", "Ann");
     fs::create_directories(qb::platform::ToHostPath(kShare));
@@ -65,6 +71,18 @@ void BM_StatConfigFile(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(::stat(path.c_str(), &st));
 }
 
+void BM_PlatformFileInformation(benchmark::State& state) {
+  Host();
+  qb::platform::FileInformation info;
+  for (auto _ : state) benchmark::DoNotOptimize(qb::platform::GetFileInformation(kConfig, &info));
+}
+
+void BM_ConfigSharedDirRead(benchmark::State& state) {
+  Host();
+  qb::data::TConfigFile config;
+  for (auto _ : state) benchmark::DoNotOptimize(config.SharedDir());
+}
+
 void BM_StartQuestionsCached(benchmark::State& state) {
   Host();
   AskStartQuestions(state);
@@ -87,6 +105,8 @@ void BM_StartQuestionsAfterConfigChange(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StatConfigFile);
+BENCHMARK(BM_PlatformFileInformation);
+BENCHMARK(BM_ConfigSharedDirRead);
 BENCHMARK(BM_StartQuestionsCached);
 BENCHMARK(BM_StartQuestionsAfterConfigChange);
 
