@@ -217,9 +217,10 @@ TEST_F(DataCoreTest, UpdateNoticesAreSeparateFiles) {
   EXPECT_EQ(core.PostTransactionUpdateMessage(""), "");
   EXPECT_TRUE(core.GetTransactionUpdateMessages().empty());
   const fs::path local = MakeDir(Shared("Transactions\\Local"));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(core.PostTransactionUpdateMessage(""), "");
+  // Posted in a burst, several within one millisecond: every one its own file.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(core.PostTransactionUpdateMessage(""), "");
   const auto notices = core.GetTransactionUpdateMessages();
-  ASSERT_EQ(notices.size(), 3u);
+  ASSERT_EQ(notices.size(), 20u);
   for (const auto& n : notices) {
     EXPECT_EQ(n.FileName.rfind("UPDATE-", 0), 0u) << n.FileName;
     EXPECT_EQ(n.Computer, "DESK-A");
