@@ -94,7 +94,6 @@ fs::path ToHostPath(std::string_view windowsPath) {
 
   fs::path base;
   std::string_view rest;
-  std::vector<std::string> head;  // components under base that are looked up too
   if (path.rfind("\\\\", 0) == 0) {
     base = UncRoot();
     rest = std::string_view(path).substr(2);
@@ -106,9 +105,14 @@ fs::path ToHostPath(std::string_view windowsPath) {
     base = HostRoot() / "drive_c";
     rest = path;
   }
+  const std::vector<std::string> parts = SplitComponents(rest);
+  // Most paths are spelled as they stand on disk: one look settles them.
+  fs::path exact = base;
+  for (const auto& part : parts) exact /= part;
+  if (!parts.empty() && Exists(exact)) return exact;
   fs::path result = base;
   bool following = Exists(base);
-  for (const auto& part : SplitComponents(rest)) {
+  for (const auto& part : parts) {
     if (following) {
       result = Follow(result, part);
       following = Exists(result);
