@@ -454,6 +454,25 @@ TEST_F(DataCoreDBTest, SettingsStoreUsesTheSharedSettingsFolder) {
   EXPECT_EQ(Settings().GetSettingsFileName(itADMData), "");
 }
 
+TEST_F(DataCoreDBTest, TheSharedDatabaseFollowsAMovedSharedFolder) {
+  SetFileStoreMode(false);
+  UseShare();
+  SharedDB();
+  EXPECT_EQ(AppDB(true).DBPath(), Shared("Application.mdb"));
+  const fs::path moved = MakeDir("\\\\server\\moved");
+  fs::copy_file(qb::test::BinPath("Application_Blank.mdb"), moved / "Application.mdb");
+  OtherProcessSetsSharedDir("\\\\server\\moved");
+  EXPECT_EQ(AppDB(true).DBPath(), Shared("Application.mdb"));
+  DataCore().ReInitSharedAppDB();
+  EXPECT_EQ(AppDB(true).DBPath(), "\\\\server\\moved\\Application.mdb");
+  EXPECT_TRUE(AppDB(true).CanConnect());
+  // Unreachable: the shared database is not used at all (no cached copy here).
+  OtherProcessSetsSharedDir("\\\\server\\gone");
+  DataCore().ReInitSharedAppDB();
+  EXPECT_FALSE(AppDB(true).CanConnect());
+  EXPECT_FALSE(DataCore().IsSharedCached());
+}
+
 TEST_F(DataCoreDBTest, KeepConnectionsOnlyInDatabaseStorage) {
   SetFileStoreMode(false);
   UseShare();
