@@ -3,13 +3,15 @@
 #include <vector>
 
 #include "app/log_form.h"
+#include "platform/sysinfo.h"
 
 int main(int argc, char** argv) {
   try {
     qb::app::RunStartupWork();
   } catch (...) {
   }
-  if (argc < 2) return 0;
-  qb::app::RunQbLog(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args = qb::platform::CommandLineArguments(argc, argv);
+  if (args.empty()) return 0;
+  qb::app::RunQbLog(args);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -22,6 +23,10 @@ std::optional<bool> QueryWow64Process();
 
 std::string GetComputerName();   // host setting ComputerName, default "QBHOST"
 std::string GetUserName();       // host setting UserName, default: the login name, else "User"
+
+// The program's arguments after its name, in UTF-8. Windows hands main() the
+// ANSI code page's bytes; the wide command line keeps every character.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Process environment, as GetEnvironmentVariable sees it.
 std::optional<std::string> GetEnv(std::string_view name);

@@ -1,9 +1,11 @@
 // qbfakeapp: a program with top-level windows of a given class on the
 // emulated desktop, answering the suite's close request (1049) and WM_CLOSE
 // the way a test asks, and logging every message it receives.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -17,9 +19,12 @@
 
 #include "platform/paths.h"
 #include "platform/processes.h"
+#include "platform/sysinfo.h"
 #include "platform/windows.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
 
@@ -191,6 +196,10 @@ bool WriteReadyFile(const std::string& path, const std::string& line) {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+#ifdef _WIN32
+// Windows tests start their own processes; a child is the emulated host's concern.
+int SpawnChild() { return 0; }
+#else
 // Starts a copy of this program as a child and waits until its window exists.
 pid_t SpawnChild() {
   const std::string ready = "/tmp/qbfakeapp-child-" + std::to_string(::getpid()) + ".ready";
@@ -225,6 +234,7 @@ pid_t SpawnChild() {
   std::remove(ready.c_str());
   return pid;
 }
+#endif
 
 }  // namespace
 
@@ -234,15 +244,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(g_options.lifetimeSeconds);
-  const auto self = static_cast<platform::DWord>(::getpid());
+  const auto self = platform::GetCurrentProcessId();
+#ifndef _WIN32
   if (!g_options.image.empty())
     platform::RegisterProcess(self, static_cast<platform::DWord>(::getppid()), g_options.image);
   else
+#endif
     platform::RegisterCurrentProcess();
 
   std::string readyLine = "ready pid=" + std::to_string(self);
   if (g_options.spawnChild) {
-    pid_t child = SpawnChild();
+    auto child = SpawnChild();
     if (child == 0) {
       std::fputs("qbfakeapp: the child did not start\n", stderr);
       return 3;

@@ -49,6 +49,11 @@ std::string GetUserName() {
   return name.empty() ? LoginName() : name;
 }
 
+// Linux hands main() the bytes it was given, UTF-8 here.
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 std::optional<std::string> GetEnv(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (!value) return std::nullopt;

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the prefix scripts/test-windows.sh
+# made (WINEPREFIX), headless; the program's exit code is the script's.
+#   scripts/wine-run.sh PROGRAM.exe [ARGS...]
+set -euo pipefail
+: "${WINEPREFIX:?scripts/test-windows.sh sets up the Wine prefix}"
+export WINEDEBUG=${WINEDEBUG:--all}
+exec wine "$@"

@@ -1,0 +1,22 @@
+#include "platform/paths.h"
+
+#include "platform/win32/win32_internal.h"
+
+namespace qb::platform {
+
+// On Windows a Windows path is the path.
+std::filesystem::path ToHostPath(std::string_view windowsPath) { return win32::WidePath(windowsPath); }
+
+std::string ToWindowsPath(const std::filesystem::path& hostPath) { return win32::Narrow(hostPath.native()); }
+
+std::string ExePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  while (true) {
+    DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return win32::Narrow(std::wstring_view(buffer.data(), n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace qb::platform
