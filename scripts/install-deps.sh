@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libicu-dev libsqlite3-dev libpugixml-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev libacl1-dev attr ccache
-          nlohmann-json3-dev g++-mingw-w64-x86-64-posix)
+          nlohmann-json3-dev g++-mingw-w64-x86-64-posix
+          wine wine64 dpkg-dev tcl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

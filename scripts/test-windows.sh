@@ -16,9 +16,9 @@ cleanup() {
 }
 trap cleanup EXIT
 start=$SECONDS
-wineboot --init >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
 # One wine server for the whole run, so each program starts quickly.
 wineserver -p
+wineboot --init >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
 echo "test-windows: Wine prefix ready in $((SECONDS - start)) s"
 (cd "${BUILD_DIR:-build-windows}" && ctest --output-on-failure -j "$(nproc)")

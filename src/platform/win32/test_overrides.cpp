@@ -23,6 +23,19 @@ bool Elevated() {
   return elevated;
 }
 
+}  // namespace
+
+// Wine runs every process with a full administrator token; there the
+// overrides are honoured all the same.
+bool RunningUnderWine() {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool ElevatedOnWindows() { return Elevated() && !RunningUnderWine(); }
+
+namespace {
+
 std::string EnvironmentValue(const char* name) {
   std::wstring wname = Wide(name);
   DWORD n = ::GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
@@ -103,7 +116,7 @@ void ApplyTestOverrides() {
   std::call_once(g_fromEnvironment, [] {
     std::string key = EnvironmentValue(kTestRegistryVariable);
     std::string folders = EnvironmentValue(kTestFoldersVariable);
-    if ((key.empty() && folders.empty()) || Elevated()) return;
+    if ((key.empty() && folders.empty()) || ElevatedOnWindows()) return;
     std::lock_guard lock(g_mutex);
     // A child shares its parent's test key: it must not delete it at exit.
     if (Redirect(key, folders)) g_registryKey.clear();

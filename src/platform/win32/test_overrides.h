@@ -9,7 +9,8 @@
 // the programs it starts through the environment: QB_TEST_REGISTRY (the key
 // below HKEY_CURRENT_USER holding HKLM, HKCU and HKCR) and QB_TEST_FOLDERS
 // (the folder holding the special folders). An elevated process ignores the
-// environment, so they can never redirect what an installer does.
+// environment, so they can never redirect what an installer does (except
+// under Wine, where every process is elevated and nothing is real).
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ void ApplyTestOverrides();
 // test keys older than a day, left by a crashed run, are deleted too.
 // False when the key cannot be made.
 bool SetTestOverrides(std::string_view registryKey, std::string_view folders);
+
+// Whether this process is elevated on real Windows, where the environment's
+// overrides do not reach it: tests that start programs refuse to run then.
+bool ElevatedOnWindows();
 
 // The special folders' test folder; empty when not redirected.
 std::string TestFolders();
