@@ -67,6 +67,33 @@ bool GetFileAttributesEx(std::string_view path, FileAttributeData* data) {
   return true;
 }
 
+bool GetFileInformation(std::string_view path, FileInformation* info) {
+  // Backup semantics let a folder be opened too.
+  HANDLE h = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION w{};
+  BOOL ok = ::GetFileInformationByHandle(h, &w);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  if (!ok) {
+    ::SetLastError(error);
+    return false;
+  }
+  if (info) {
+    info->data.attributes = w.dwFileAttributes;
+    info->data.creationTime = ToFileTime(w.ftCreationTime);
+    info->data.lastAccessTime = ToFileTime(w.ftLastAccessTime);
+    info->data.lastWriteTime = ToFileTime(w.ftLastWriteTime);
+    info->data.fileSize = static_cast<std::uint64_t>(w.nFileSizeHigh) << 32 | w.nFileSizeLow;
+    info->volumeSerialNumber = w.dwVolumeSerialNumber;
+    info->fileIndex = static_cast<std::uint64_t>(w.nFileIndexHigh) << 32 | w.nFileIndexLow;
+    info->numberOfLinks = w.nNumberOfLinks;
+  }
+  return true;
+}
+
 HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode, DWord creationDisposition,
                  DWord flagsAndAttributes) {
   HANDLE h = ::CreateFileW(WidePath(path).c_str(), desiredAccess, shareMode, nullptr, creationDisposition,
