@@ -17,8 +17,13 @@ cleanup() {
 trap cleanup EXIT
 start=$SECONDS
 # One wine server for the whole run, so each program starts quickly.
+mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot --init >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test-windows: the Wine prefix was not made" >&2
+  exit 1
+fi
 echo "test-windows: Wine prefix ready in $((SECONDS - start)) s"
 (cd "${BUILD_DIR:-build-windows}" && ctest --output-on-failure -j "$(nproc)")
