@@ -16,14 +16,23 @@ cleanup() {
 }
 trap cleanup EXIT
 start=$SECONDS
-# One wine server for the whole run, so each program starts quickly.
 mkdir -p "$WINEPREFIX"
-wineserver -p
-wineboot --init >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "test-windows: the Wine prefix was not made" >&2
+# Make the prefix and choose the null graphics driver, then let that first
+# server exit: it writes the registry, and the desktop process of the test
+# run starts with the null driver already chosen.
+wineboot --init >"$work/wineboot.log" 2>&1 || true
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$work/wineboot.log" 2>&1 || true
+wineserver -w
+if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ] ||
+   ! grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  echo "test-windows: the Wine prefix was not made; what wine said:" >&2
+  tail -n 20 "$work/wineboot.log" >&2
   exit 1
 fi
+# One wine server for the whole run, so each program starts quickly. Its
+# service processes start here, not under ctest, whose output pipe they would
+# otherwise hold open after the tests end.
+wineserver -p
+wineboot >>"$work/wineboot.log" 2>&1 </dev/null || true
 echo "test-windows: Wine prefix ready in $((SECONDS - start)) s"
 (cd "${BUILD_DIR:-build-windows}" && ctest --output-on-failure -j "$(nproc)")
