@@ -656,7 +656,9 @@ LResult SendAcross(const Row& row, DWord message, WParam wParam, LParam lParam, 
       SetError(win::kErrorInvalidWindowHandle);
       break;
     }
-    if (now >= deadline) {
+    // Whole milliseconds: the start may lie up to 1 ms after the real one, so
+    // only a later millisecond is sure to be a full time-out.
+    if (now > deadline) {
       if ((flags & smto::kNoTimeoutIfNotHung) && !ProcessHung(row.pid, row.stamp)) {
         deadline = now + kCheckSliceMs;
       } else {
@@ -664,7 +666,7 @@ LResult SendAcross(const Row& row, DWord message, WParam wParam, LParam lParam, 
         break;
       }
     }
-    int wait = static_cast<int>(std::min<std::int64_t>(kCheckSliceMs, std::max<std::int64_t>(0, deadline - now)));
+    int wait = static_cast<int>(std::min<std::int64_t>(kCheckSliceMs, std::max<std::int64_t>(1, deadline + 1 - now)));
     if (!sent) wait = std::min(wait, 10);  // the owner's queue is full: retry soon
     // Messages sent to this process meanwhile are answered, as Windows does,
     // so two processes sending to each other do not lock up.
