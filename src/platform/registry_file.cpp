@@ -110,94 +110,211 @@ bool StringRoundTrips(std::string_view data, std::string* text) {
   return Utf8ToUtf16LeBytes(*text) == body;
 }
 
-struct Lines {
-  std::vector<std::string_view> items;
-  explicit Lines(std::string_view text) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      std::size_t end = text.find('\n', start);
-      std::string_view line =
-          text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      items.push_back(line);
-      if (end == std::string_view::npos) break;
-      start = end + 1;
+}  // namespace
+
+// ---- Reading, one step at a time ---------------------------------------------------
+
+namespace read {
+
+Lines SplitLines(std::string_view text) {
+  Lines lines;
+  std::size_t start = 0, number = 1;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.items.push_back({number, text.substr(start)});
+      lines.endsWithNewline = false;
+      return lines;
     }
+    lines.items.push_back({number++, text.substr(start, end - start)});
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
-};
+  lines.endsWithNewline = !text.empty();
+  return lines;
+}
+
+Format ReadHeader(const Lines& lines, std::size_t* next) {
+  std::size_t i = 0;
+  while (i < lines.items.size() && Trim(lines.items[i].text).empty()) ++i;
+  *next = i;
+  if (i == lines.items.size()) return Format::kUnknown;
+  std::string_view header = Trim(lines.items[i].text);
+  Format format = header == kHeader    ? Format::kVersion5
+                  : header == kHeader4 ? Format::kRegedit4
+                                       : Format::kUnknown;
+  if (format != Format::kUnknown) *next = i + 1;
+  return format;
+}
+
+Kind KindOf(std::string_view line) {
+  line = TrimLeft(line);
+  if (line.empty()) return Kind::kBlank;
+  switch (line.front()) {
+    case ';':
+    case '#': return Kind::kComment;
+    case '[': return Kind::kKey;
+    case '"':
+    case '@': return Kind::kValue;
+    default: return Kind::kUnknown;
+  }
+}
+
+bool ParseKeyLine(std::string_view line, std::string* key, bool* remove, std::string* error) {
+  line = TrimLeft(line);
+  auto close = line.rfind(']');
+  if (line.empty() || line.front() != '[' || close == std::string_view::npos) {
+    *error = "a key line must end with ']'";
+    return false;
+  }
+  std::string_view body = line.substr(1, close - 1);
+  *remove = !body.empty() && body.front() == '-';
+  if (*remove) body.remove_prefix(1);
+  if (body.empty()) {
+    *error = "empty key name";
+    return false;
+  }
+  *key = std::string(body);
+  return true;
+}
+
+bool ParseValueName(std::string_view line, std::string* name, std::string_view* data,
+                    std::string* error) {
+  line = TrimLeft(line);
+  std::size_t pos = 0;
+  name->clear();
+  if (!line.empty() && line.front() == '@') {
+    pos = 1;
+  } else if (line.empty() || line.front() != '"' || !ParseQuoted(line, &pos, name)) {
+    *error = "unterminated value name";
+    return false;
+  }
+  std::string_view rest = TrimLeft(line.substr(pos));
+  if (rest.empty() || rest.front() != '=') {
+    *error = "'=' expected after the value name";
+    return false;
+  }
+  *data = TrimLeft(rest.substr(1));
+  return true;
+}
+
+bool IsEndOfData(std::string_view rest) {
+  rest = TrimLeft(rest);
+  return rest.empty() || rest.front() == ';';
+}
+
+bool ParseDeleteData(std::string_view data) {
+  data = TrimLeft(data);
+  return !data.empty() && data.front() == '-' && IsEndOfData(data.substr(1));
+}
+
+bool ParseStringData(std::string_view data, std::string* text) {
+  data = TrimLeft(data);
+  std::size_t pos = 0;
+  return !data.empty() && data.front() == '"' && ParseQuoted(data, &pos, text) &&
+         IsEndOfData(data.substr(pos));
+}
+
+bool ParseDwordData(std::string_view data, DWord* value) {
+  data = TrimLeft(data);
+  if (!StartsWithI(data, "dword:")) return false;
+  data = TrimLeft(data.substr(6));
+  std::size_t digits = 0;
+  while (digits < data.size() && HexDigit(data[digits]) >= 0) ++digits;
+  return ParseHexNumber(data.substr(0, digits), value) && IsEndOfData(data.substr(digits));
+}
+
+bool ParseHexPrefix(std::string_view data, DWord* type, std::string_view* list) {
+  data = TrimLeft(data);
+  if (StartsWithI(data, "hex:")) {
+    *type = 3;
+    *list = data.substr(4);
+    return true;
+  }
+  if (!StartsWithI(data, "hex(")) return false;
+  auto close = data.find(')');
+  if (close == std::string_view::npos || close + 1 >= data.size() || data[close + 1] != ':' ||
+      !ParseHexNumber(data.substr(4, close - 4), type))
+    return false;
+  *list = data.substr(close + 2);
+  return true;
+}
+
+HexLine HexReader::Feed(std::string_view piece) {
+  // What follows the list: nothing, a ';' comment, or '\' with an optional comment.
+  std::size_t end = piece.find_first_of(";\\");
+  bool more = false;
+  if (end != std::string_view::npos) {
+    if (piece[end] == '\\') {
+      if (!IsEndOfData(piece.substr(end + 1))) return HexLine::kBad;
+      more = true;
+    }
+    piece = piece.substr(0, end);
+  }
+  std::size_t start = 0;
+  bool first = true;
+  for (;;) {
+    auto comma = piece.find(',', start);
+    std::string_view token = Trim(piece.substr(start, comma == std::string_view::npos
+                                                          ? std::string_view::npos
+                                                          : comma - start));
+    const bool last = comma == std::string_view::npos;
+    if (token.empty()) {
+      // Allowed: an empty list, a comma ending the list, or one that starts a
+      // continuation line after a byte.
+      if (first && !last && needComma_) {
+        needComma_ = false;
+      } else if (!last) {
+        return HexLine::kBad;
+      }
+    } else {
+      DWord b = 0;
+      if (needComma_ || token.size() > 2 || !ParseHexNumber(token, &b)) return HexLine::kBad;
+      bytes_ += static_cast<char>(b);
+      needComma_ = last;
+    }
+    if (last) break;
+    first = false;
+    start = comma + 1;
+  }
+  return more ? HexLine::kMore : HexLine::kDone;
+}
+
+}  // namespace read
+
+namespace {
+
+using read::Kind;
 
 class Parser {
  public:
-  Parser(std::string_view text, Document* doc, std::vector<ParseError>* errors)
-      : lines_(text), doc_(doc), errors_(errors) {}
+  Parser(std::string_view text, Document* doc, std::vector<ParseError>* errors, Header header)
+      : lines_(read::SplitLines(text)), doc_(doc), errors_(errors), header_(header) {}
 
   bool Run() {
     std::size_t i = 0;
-    while (i < lines_.items.size() && Trim(lines_.items[i]).empty()) ++i;
-    if (i == lines_.items.size()) {
-      Fail(1, "empty file");
+    doc_->format = read::ReadHeader(lines_, &i);
+    if (doc_->format == Format::kUnknown && header_ == Header::kOptional) {
+      Fail(i < lines_.items.size() ? lines_.items[i].number : 1, "no header: read as the version 5 format");
+      doc_->format = Format::kVersion5;
+      i = 0;
+    } else if (doc_->format == Format::kUnknown) {
+      if (i == lines_.items.size()) Fail(1, "empty file");
+      else Fail(lines_.items[i].number, "not a registry file: the first line must be \"" +
+                                            std::string(kHeader) + "\"");
       return false;
     }
-    std::string_view header = Trim(lines_.items[i]);
-    if (header == kHeader) {
-      regedit4_ = false;
-    } else if (header == kHeader4) {
-      regedit4_ = true;
-    } else {
-      Fail(i + 1, "not a registry file: the first line must be \"" + std::string(kHeader) + "\"");
-      return false;
+    while (i < lines_.items.size()) {
+      const read::Line& line = lines_.items[i++];
+      switch (read::KindOf(line.text)) {
+        case Kind::kBlank: break;
+        case Kind::kComment: Comment(line.text); break;
+        case Kind::kKey: Key(line); break;
+        case Kind::kValue: Value(line, &i); break;
+        case Kind::kUnknown: Fail(line.number, "unrecognised line"); break;
+      }
     }
-    Section* section = nullptr;
-    bool skipping = false;  // entries of a [-KEY] section mean nothing
-    for (++i; i < lines_.items.size(); ++i) {
-      std::string_view line = TrimLeft(lines_.items[i]);
-      if (line.empty()) continue;
-      if (line.front() == ';') {
-        if (line.substr(0, kReadOnlyMark.size()) == kReadOnlyMark) {
-          auto key = Trim(line.substr(kReadOnlyMark.size()));
-          if (!key.empty()) doc_->readOnlyKeys.emplace_back(key);
-        }
-        continue;
-      }
-      if (line.front() == '[') {
-        std::string_view body = TrimRight(line);
-        if (body.size() < 2 || body.back() != ']') {
-          Fail(i + 1, "a key line must end with ']'");
-          section = nullptr;
-          skipping = true;
-          continue;
-        }
-        body = body.substr(1, body.size() - 2);
-        Section s;
-        if (!body.empty() && body.front() == '-') {
-          s.remove = true;
-          body.remove_prefix(1);
-        }
-        if (body.empty()) {
-          Fail(i + 1, "empty key name");
-          section = nullptr;
-          skipping = true;
-          continue;
-        }
-        s.key = std::string(body);
-        skipping = s.remove;
-        doc_->sections.push_back(std::move(s));
-        section = &doc_->sections.back();
-        continue;
-      }
-      if (line.front() != '"' && line.front() != '@') {
-        Fail(i + 1, "unrecognised line");
-        continue;
-      }
-      Entry entry;
-      if (!ParseEntry(&i, &entry)) continue;
-      if (skipping) continue;
-      if (!section) {
-        Fail(i + 1, "value outside of a key");
-        continue;
-      }
-      section->entries.push_back(std::move(entry));
-    }
+    doc_->closed = lines_.endsWithNewline && !lines_.items.empty() &&
+                   Trim(lines_.items.back().text).empty();
     return ok_;
   }
 
@@ -207,118 +324,134 @@ class Parser {
     if (errors_) errors_->push_back({line, std::move(message)});
   }
 
-  // *index may move on over continuation lines of hex data.
-  bool ParseEntry(std::size_t* index, Entry* entry) {
-    const std::size_t lineNo = *index + 1;
-    std::string_view line = TrimLeft(lines_.items[*index]);
-    std::size_t pos = 0;
-    if (line.front() == '@') {
-      pos = 1;
-    } else if (!ParseQuoted(line, &pos, &entry->name)) {
-      Fail(lineNo, "unterminated value name");
+  void Comment(std::string_view text) {
+    text = TrimLeft(text);
+    if (text.substr(0, kReadOnlyMark.size()) != kReadOnlyMark) return;
+    auto key = Trim(text.substr(kReadOnlyMark.size()));
+    if (!key.empty()) doc_->readOnlyKeys.emplace_back(key);
+  }
+
+  void Key(const read::Line& line) {
+    Section s;
+    std::string error;
+    section_ = nullptr;
+    if (!read::ParseKeyLine(line.text, &s.key, &s.remove, &error)) {
+      Fail(line.number, error);
+      skipping_ = true;  // its values have no key to go to
+      return;
+    }
+    s.line = line.number;
+    skipping_ = s.remove;  // entries of a [-KEY] section mean nothing
+    doc_->sections.push_back(std::move(s));
+    section_ = &doc_->sections.back();
+  }
+
+  // *next moves on over the continuation lines of hex data.
+  void Value(const read::Line& line, std::size_t* next) {
+    Entry entry;
+    entry.line = line.number;
+    if (!ReadEntry(line, next, &entry)) return;
+    if (skipping_) return;
+    if (!section_) {
+      Fail(line.number, "value outside of a key");
+      return;
+    }
+    section_->entries.push_back(std::move(entry));
+  }
+
+  bool ReadEntry(const read::Line& line, std::size_t* next, Entry* entry) {
+    std::string error;
+    std::string_view data;
+    if (!read::ParseValueName(line.text, &entry->name, &data, &error)) {
+      Fail(line.number, error);
       return false;
     }
-    std::string_view rest = TrimLeft(line.substr(pos));
-    if (rest.empty() || rest.front() != '=') {
-      Fail(lineNo, "'=' expected after the value name");
-      return false;
-    }
-    rest = TrimLeft(rest.substr(1));
-    if (TrimRight(rest) == "-") {
+    if (read::ParseDeleteData(data)) {
       entry->remove = true;
       return true;
     }
-    if (!rest.empty() && rest.front() == '"') {
-      std::string text;
-      std::size_t p = 0;
-      if (!ParseQuoted(rest, &p, &text) || !Trim(rest.substr(p)).empty()) {
-        Fail(lineNo, "bad string data");
+    std::string text;
+    if (!data.empty() && data.front() == '"') {
+      if (!read::ParseStringData(data, &text)) {
+        Fail(line.number, "bad string data");
         return false;
       }
       entry->type = 1;
       entry->data = Utf16String(text);
       return true;
     }
-    if (StartsWithI(rest, "dword:")) {
-      DWord v = 0;
-      if (!ParseHexNumber(Trim(rest.substr(6)), &v)) {
-        Fail(lineNo, "bad dword data");
+    DWord value = 0;
+    if (StartsWithI(data, "dword:")) {
+      if (!read::ParseDwordData(data, &value)) {
+        Fail(line.number, "bad dword data");
         return false;
       }
       entry->type = 4;
       entry->data.resize(4);
-      for (int b = 0; b < 4; ++b) entry->data[b] = static_cast<char>((v >> (8 * b)) & 0xFF);
+      for (int b = 0; b < 4; ++b) entry->data[b] = static_cast<char>((value >> (8 * b)) & 0xFF);
       return true;
     }
-    DWord type = 3;
-    if (StartsWithI(rest, "hex:")) {
-      rest.remove_prefix(4);
-    } else if (StartsWithI(rest, "hex(")) {
-      auto close = rest.find(')');
-      if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':' ||
-          !ParseHexNumber(rest.substr(4, close - 4), &type)) {
-        Fail(lineNo, "bad hex type");
-        return false;
-      }
-      rest.remove_prefix(close + 2);
-    } else {
-      Fail(lineNo, "unknown data format");
+    std::string_view list;
+    if (!read::ParseHexPrefix(data, &entry->type, &list)) {
+      Fail(line.number, StartsWithI(data, "hex(") ? "bad hex type" : "unknown data format");
       return false;
     }
-    // Gather continuation lines: a trailing backslash carries on to the next line.
-    std::string digits;
-    std::string_view piece = TrimRight(rest);
-    while (!piece.empty() && piece.back() == '\\' && *index + 1 < lines_.items.size()) {
-      piece.remove_suffix(1);
-      digits += piece;
-      ++*index;
-      piece = Trim(lines_.items[*index]);
-    }
-    digits += piece;
-    std::string bytes;
-    std::size_t start = 0;
-    while (start <= digits.size()) {
-      auto comma = digits.find(',', start);
-      std::string_view token = Trim(std::string_view(digits).substr(
-          start, comma == std::string::npos ? std::string::npos : comma - start));
-      bool last = comma == std::string::npos;
-      if (token.empty()) {
-        // "hex:" alone, or a trailing comma.
-        if (!(last && (bytes.empty() || start > 0))) {
-          Fail(lineNo, "bad hex data");
-          return false;
-        }
-      } else {
-        DWord b = 0;
-        if (token.size() > 2 || !ParseHexNumber(token, &b)) {
-          Fail(lineNo, "bad hex data");
-          return false;
-        }
-        bytes += static_cast<char>(b);
+    read::HexReader hex;
+    read::HexLine state = hex.Feed(list);
+    while (state == read::HexLine::kMore) {
+      if (*next == lines_.items.size()) {
+        Fail(line.number, "the file ends inside hex data");
+        return false;
       }
-      if (last) break;
-      start = comma + 1;
+      const read::Line& more = lines_.items[*next];
+      Kind kind = read::KindOf(more.text);
+      if (kind == Kind::kBlank || (kind == Kind::kComment && TrimLeft(more.text).front() == ';')) {
+        ++*next;  // regedit reads on over blank and ';' lines
+        continue;
+      }
+      if (kind == Kind::kComment) {
+        ++*next;
+        Fail(line.number, "a '#' line inside hex data");
+        return false;
+      }
+      if (kind != Kind::kUnknown) {
+        // A new key or value: the hex data was never finished; read that line as itself.
+        Fail(line.number, "hex data ends with '\\' but no continuation line follows");
+        return false;
+      }
+      ++*next;
+      state = hex.Feed(TrimLeft(more.text));
+      if (state == read::HexLine::kBad) {
+        Fail(more.number, "bad hex data");
+        return false;
+      }
     }
+    if (state == read::HexLine::kBad) {
+      Fail(line.number, "bad hex data");
+      return false;
+    }
+    entry->data = hex.bytes();
     // REGEDIT4 keeps strings in the ANSI code page.
-    if (regedit4_ && (type == 1 || type == 2 || type == 7)) bytes = Utf8ToUtf16LeBytes(AnsiToUtf8(bytes));
-    entry->type = type;
-    entry->data = std::move(bytes);
+    if (doc_->format == Format::kRegedit4 && (entry->type == 1 || entry->type == 2 || entry->type == 7))
+      entry->data = Utf8ToUtf16LeBytes(AnsiToUtf8(entry->data));
     return true;
   }
 
-  Lines lines_;
+  read::Lines lines_;
   Document* doc_;
   std::vector<ParseError>* errors_;
-  bool regedit4_ = false;
+  Header header_;
+  Section* section_ = nullptr;
+  bool skipping_ = false;
   bool ok_ = true;
 };
 
 }  // namespace
 
-bool Parse(std::string_view text, Document* doc, std::vector<ParseError>* errors) {
+bool Parse(std::string_view text, Document* doc, std::vector<ParseError>* errors, Header header) {
   *doc = Document{};
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return Parser(text, doc, errors).Run();
+  return Parser(text, doc, errors, header).Run();
 }
 
 std::string FormatSectionLine(std::string_view key, bool remove) {
@@ -401,6 +534,49 @@ std::string DecodeFileBytes(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return AnsiToUtf8(bytes);
+}
+
+bool DecodeStrict(std::string_view bytes, std::string* text, std::size_t* badLine) {
+  auto lineAt = [](std::string_view decoded, std::size_t offset, std::size_t unit) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i + unit <= offset; i += unit)
+      if (decoded[i] == '\n' && (unit == 1 || decoded[i + 1] == '\0')) ++line;
+    return line;
+  };
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    std::string_view body = bytes.substr(2);
+    for (std::size_t i = 0; i < body.size(); i += 2) {
+      if (i + 1 == body.size()) {
+        *badLine = lineAt(body, i, 2);
+        return false;
+      }
+      const unsigned unit = static_cast<unsigned char>(body[i]) |
+                            (static_cast<unsigned char>(body[i + 1]) << 8);
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        *badLine = lineAt(body, i, 2);
+        return false;
+      }
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const unsigned low = i + 3 < body.size() ? (static_cast<unsigned char>(body[i + 2]) |
+                                                    (static_cast<unsigned char>(body[i + 3]) << 8))
+                                                 : 0;
+        if (low < 0xDC00 || low > 0xDFFF) {
+          *badLine = lineAt(body, i, 2);
+          return false;
+        }
+        i += 2;
+      }
+    }
+    *text = Utf16LeBytesToUtf8(body);
+    return true;
+  }
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (std::size_t bad = FirstInvalidUtf8(bytes); bad != std::string_view::npos) {
+    *badLine = lineAt(bytes, bad, 1);
+    return false;
+  }
+  *text = std::string(bytes);
+  return true;
 }
 
 std::string EncodeUtf16LeWithBom(std::string_view text) {

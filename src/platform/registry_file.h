@@ -27,6 +27,7 @@ struct Entry {
   bool remove = false;
   DWord type = 0;
   std::string data;  // raw bytes as the registry stores them
+  std::size_t line = 0;  // where it starts in the text (1-based; 0 when built in code)
 };
 
 // One [KEY] section, or [-KEY] to delete the key with its sub-keys.
@@ -34,11 +35,18 @@ struct Section {
   std::string key;  // full name, root first: "HKEY_CURRENT_USER\Software\X"
   bool remove = false;
   std::vector<Entry> entries;
+  std::size_t line = 0;
 };
+
+enum class Format { kUnknown, kRegedit4, kVersion5 };
 
 struct Document {
   std::vector<Section> sections;
   std::vector<std::string> readOnlyKeys;  // full key names from kReadOnlyMark comments
+  Format format = Format::kVersion5;
+  // The text ends with an empty line after its last block, as Write always
+  // leaves it; a file cut short at a line end inside a block does not.
+  bool closed = false;
 };
 
 struct ParseError {
@@ -46,9 +54,72 @@ struct ParseError {
   std::string message;
 };
 
-// Parses UTF-8 text. Lines that cannot be read are reported and skipped; the
-// rest is still returned. False when anything was reported.
-bool Parse(std::string_view text, Document* doc, std::vector<ParseError>* errors = nullptr);
+// Parses UTF-8 text as regedit reads it. Lines that cannot be read are
+// reported and skipped; every value that could be read is still returned.
+// False when anything was reported. Without a header nothing is read, unless
+// the header is optional (to salvage a damaged file): then a text without one
+// is read as the version 5 format from its first line.
+enum class Header { kRequired, kOptional };
+bool Parse(std::string_view text, Document* doc, std::vector<ParseError>* errors = nullptr,
+           Header header = Header::kRequired);
+
+// The steps of Parse, each usable on its own.
+namespace read {
+
+struct Line {
+  std::size_t number = 0;  // 1-based
+  std::string_view text;   // without its line break
+};
+struct Lines {
+  std::vector<Line> items;
+  bool endsWithNewline = false;
+};
+// Physical lines, ended by CR LF, LF or a lone CR (as regedit accepts).
+Lines SplitLines(std::string_view text);
+
+// The format named by the first line that is not blank (blanks around it are
+// allowed, the words are not: "regedit4" is no header). *next is the index of
+// the line after it, or of the offending line when the format is unknown.
+Format ReadHeader(const Lines& lines, std::size_t* next);
+
+enum class Kind { kBlank, kComment, kKey, kValue, kUnknown };
+// By the first character that is not blank: ';' and '#' start comments,
+// '[' a key, '"' and '@' a value.
+Kind KindOf(std::string_view line);
+
+// "[KEY]" or "[-KEY]"; the name ends at the last ']'.
+bool ParseKeyLine(std::string_view line, std::string* key, bool* remove, std::string* error);
+
+// `"name" = data` or `@ = data`: the name, and the data text after '='.
+bool ParseValueName(std::string_view line, std::string* name, std::string_view* data,
+                    std::string* error);
+
+// After a value's data: blanks, then nothing or a ';' comment. '#' starts no
+// comment there (regedit drops such a value).
+bool IsEndOfData(std::string_view rest);
+
+// The value forms. Each takes the data text after '=' (blanks before it allowed).
+bool ParseDeleteData(std::string_view data);                 // -
+bool ParseStringData(std::string_view data, std::string* text);  // "text"
+bool ParseDwordData(std::string_view data, DWord* value);     // dword:1 to 8 hex digits
+// hex: or hex(N): with N 1 to 8 hex digits; *list is the byte list after ':'.
+bool ParseHexPrefix(std::string_view data, DWord* type, std::string_view* list);
+
+// One line's share of a hex byte list. Bytes are 1 or 2 hex digits separated
+// by commas; the list may end with a comma, and a '\' at its end carries it on
+// to the next line (a ';' comment may follow the backslash).
+enum class HexLine { kDone, kMore, kBad };
+class HexReader {
+ public:
+  HexLine Feed(std::string_view piece);
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+  bool needComma_ = false;  // the last piece ended with a byte, not a comma
+};
+
+}  // namespace read
 
 // The whole file as regedit writes it: header, then "[KEY]" sections, each
 // preceded by an empty line, and a final empty line.
@@ -67,6 +138,11 @@ std::string FormatDeleteEntry(std::string_view name);  // "name"=-
 std::string DecodeFileBytes(std::string_view bytes);
 // UTF-16LE with BOM, as regedit writes exports.
 std::string EncodeUtf16LeWithBom(std::string_view text);
+
+// Strict decoding for files this system writes itself: UTF-16LE with BOM or
+// UTF-8 (BOM optional); false, with the 1-based line of the first invalid
+// byte, when the bytes are not valid in that encoding.
+bool DecodeStrict(std::string_view bytes, std::string* text, std::size_t* badLine);
 
 // "HKEY_LOCAL_MACHINE\Software\X" -> "HKEY_LOCAL_MACHINE" and "Software\X".
 void SplitKeyName(std::string_view full, std::string* root, std::string* subKey);

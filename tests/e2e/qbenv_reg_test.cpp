@@ -1,13 +1,16 @@
 // qbenv reg, run as a separate program against the test's host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host_fixture.h"
+#include "platform/host.h"
 #include "platform/registry.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 
 namespace qb::test {
@@ -178,7 +181,8 @@ TEST_F(QbenvRegTest, QueryLayoutFollowsReg) {
        "    Wine    REG_SZ    First instance\n\n"
        "HKEY_CURRENT_USER\\Software\\Lay\\subkey\n"
        "    Wine    REG_SZ    Second instance\n\n"
-       "HKEY_CURRENT_USER\\Software\\Lay\\subkey\\empty\n\n"},
+       "HKEY_CURRENT_USER\\Software\\Lay\\subkey\\empty\n"
+       "    (Default)    REG_SZ    \n\n"},
       {{"query", "hkcu\\Software\\Lay", "/v", "test1"},
        0,
        "\nHKEY_CURRENT_USER\\Software\\Lay\n    Test1    REG_SZ    Hello, World\n\n"},
@@ -276,7 +280,7 @@ TEST_F(QbenvRegTest, RejectsBadArguments) {
       {"query", "HKCU\\Software", "/s", "/s"},
       {"add", "HKCU\\Software\\Bad", "/t", "REG_DWORD", "/d", "12abc"},
       {"add", "HKCU\\Software\\Bad", "/t", "REG_DWORD", "/d", "4294967296"},
-      {"add", "HKCU\\Software\\Bad", "/t", "REG_BINARY", "/d", "123"},
+      {"add", "HKCU\\Software\\Bad", "/t", "REG_BINARY", "/d", "0x12"},
       {"add", "HKCU\\Software\\Bad", "/t", "REG_WHATEVER"},
       {"add", "HKCU\\Software\\Bad", "/v", "a", "/ve"},
       {"add", "HKCU\\Software\\Bad", "extra"},
@@ -284,15 +288,175 @@ TEST_F(QbenvRegTest, RejectsBadArguments) {
       {"export", "HKCU\\Software"},
       {"frobnicate"},
   };
+  // Bad usage: exit code 2 and one line on standard error.
   for (const auto& args : cases) {
     auto r = Reg(args);
-    EXPECT_EQ(r.exitCode, 1) << args[0] << (args.size() > 1 ? " " + args[1] : "");
-    EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 2) << args[0] << (args.size() > 1 ? " " + args[1] : "");
+    EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"frobnicate"}, {"host", "set", "WindowsMajor"}, {"path"}}) {
+    auto r = RunProgram(BinPath("qbenv"), args);
+    EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
   EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Bad", ""), "<no key>");
   auto help = Reg({"add", "/?"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("0x80000009"), std::string::npos);
+}
+
+std::string Bytes(std::initializer_list<int> list) {
+  std::string out;
+  for (int b : list) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+// reg add as Windows' reg does it (the cases of Wine's reg tests).
+TEST_F(QbenvRegTest, AddStoresWhatWindowsRegStores) {
+  const std::string key = "HKCU\\Software\\Add";
+  struct Case {
+    std::vector<std::string> args;  // after "add KEY"
+    std::string name;
+    platform::DWord type;
+    std::string data;  // "" with ok == false: refused, nothing stored
+    bool ok = true;
+  };
+  const std::string nul2(2, '\0');
+  const std::vector<Case> cases = {
+      {{"/f"}, "", reg::kRegSz, Sz("")},  // no value named: the default value, empty
+      {{"/t", "REG_DWORD", "/d", "0x5", "/f"}, "", reg::kRegDword, Bytes({5, 0, 0, 0})},
+      {{"/v", "dw", "/t", "REG_DWORD", "/d", "0123", "/f"}, "dw", reg::kRegDword, Bytes({123, 0, 0, 0})},
+      {{"/v", "dwx", "/t", "REG_DWORD", "/d", "0X123", "/f"}, "dwx", reg::kRegDword, Bytes({0x23, 1, 0, 0})},
+      {{"/v", "nodata", "/t", "REG_DWORD", "/f"}, "nodata", 0, "", false},
+      {{"/v", "neg", "/t", "REG_DWORD", "/d", "-1", "/f"}, "neg", 0, "", false},
+      {{"/v", "big", "/t", "REG_DWORD", "/d", "0x01ffffffff", "/f"}, "big", 0, "", false},
+      {{"/v", "00x", "/t", "REG_DWORD", "/d", "00x123", "/f"}, "00x", 0, "", false},
+      {{"/v", "le", "/t", "REG_DWORD_LITTLE_ENDIAN", "/d", "456", "/f"}, "le", reg::kRegDword, Bytes({0xc8, 1, 0, 0})},
+      {{"/v", "be", "/t", "REG_DWORD_BIG_ENDIAN", "/d", "456", "/f"}, "be", 5, Bytes({0xc8, 1, 0, 0})},
+      {{"/v", "benodata", "/t", "REG_DWORD_BIG_ENDIAN", "/f"}, "benodata", 0, "", false},
+      {{"/v", "q", "/t", "REG_QWORD", "/f"}, "q", reg::kRegQword, std::string(8, '\0')},
+      {{"/v", "qm1", "/t", "REG_QWORD", "/d", "-1", "/f"}, "qm1", reg::kRegQword, std::string(8, '\xff')},
+      {{"/v", "qmx", "/t", "REG_QWORD", "/d", "-0x1", "/f"}, "qmx", 0, "", false},
+      {{"/v", "bin", "/t", "REG_BINARY", "/d", "DeAdBeEf0DD", "/f"}, "bin", reg::kRegBinary,
+       Bytes({0x0d, 0xea, 0xdb, 0xee, 0xf0, 0xdd})},
+      {{"/v", "bin0x", "/t", "REG_BINARY", "/d", "0xDeAdBeEf", "/f"}, "bin0x", 0, "", false},
+      {{"/v", "none", "/t", "REG_NONE", "/f"}, "none", reg::kRegNone, nul2},
+      {{"/v", "m0", "/t", "REG_MULTI_SZ", "/d", "three\\0little\\0strings", "/f"}, "m0", reg::kRegMultiSz,
+       Sz("three") + Sz("little") + Sz("strings") + nul2},
+      {{"/v", "m1", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#", "/f"}, "m1", reg::kRegMultiSz, Sz("a") + nul2},
+      {{"/v", "m2", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "#", "/f"}, "m2", reg::kRegMultiSz, nul2 + nul2},
+      {{"/v", "m3", "/t", "REG_MULTI_SZ", "/d", "", "/f"}, "m3", reg::kRegMultiSz, nul2},
+      {{"/v", "m4", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "two\\0#strings", "/f"}, "m4", reg::kRegMultiSz,
+       Sz("two\\0") + Sz("strings") + nul2},
+      {{"/v", "m5", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "two##strings", "/f"}, "m5", 0, "", false},
+      {{"/v", "m6", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "#a", "/f"}, "m6", 0, "", false},
+      {{"/v", "m7", "/t", "REG_MULTI_SZ", "/d", "\\0a", "/f"}, "m7", 0, "", false},
+      {{"/v", "m8", "/t", "REG_MULTI_SZ", "/s", "##", "/d", "a##b", "/f"}, "m8", 0, "", false},
+      {{"/v", "bad\xE9", "/d", "x", "/f"}, "bad\xE9", 0, "", false},
+      {{"/v", std::string(16384, 'n'), "/d", "x", "/f"}, std::string(16384, 'n'), 0, "", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"add", key};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = Reg(args);
+    const std::string what = c.args.size() > 1 ? c.args[1].substr(0, 20) : c.args[0];
+    EXPECT_EQ(r.exitCode, c.ok ? 0 : 2) << what << ": " << r.err;
+    if (!c.ok) {
+      EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Add", c.name).substr(0, 4), "<no ") << what;
+      continue;
+    }
+    platform::DWord type = 99;
+    EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Add", c.name, &type), c.data) << what;
+    EXPECT_EQ(type, c.type) << what;
+  }
+  // Key paths: one trailing backslash is allowed, two are not, nor one after a root alone.
+  EXPECT_EQ(Reg({"add", "HKCU\\Software\\Add\\k3\\", "/f"}).exitCode, 0);
+  EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Add\\k3", ""), Sz(""));
+  EXPECT_EQ(Reg({"add", "HKCU\\Software\\Add\\k2\\\\", "/f"}).exitCode, 2);
+  EXPECT_EQ(Reg({"add", "HKCU\\", "/v", "v", "/d", "x", "/f"}).exitCode, 2);
+  EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Add\\k2", ""), "<no key>");
+}
+
+// A text with every comment and continuation form imports with all its
+// values, exports, and the export imports to the same hive.
+TEST_F(QbenvRegTest, ImportKeepsEveryValueAroundCommentsAndRoundTrips) {
+  const auto file = root_ / "forms.reg";
+  WriteFile(file,
+            "\r\n\r\n  REGEDIT4\r\n\r\n"
+            "; a comment\r\n# another\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Forms] ;comment after the key\r\n"
+            "\"after\"=\"value\" ;comment\r\n"
+            "\"dword\"=dword:00000010;comment\r\n"
+            "\"multi\"=hex(7):61,00,\\\r\n"
+            "  ; a comment inside the data\r\n"
+            "\r\n"
+            "  62,00,\\ ;after the backslash\r\n"
+            "  00\r\n"
+            "@=\"default\"\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Forms\\b]\r\n\"x\"=dword:1\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Forms\\A]\r\n\"y\"=dword:2\r\n");
+  ExpectOk({"import", file.string()});
+  EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Forms", "after"), Sz("value"));
+  EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Forms", "dword"), Bytes({16, 0, 0, 0}));
+  EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Forms", "multi"), Sz("a") + Sz("b") + std::string(2, '\0'));
+  EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Forms", ""), Sz("default"));
+
+  const auto exported = root_ / "out.reg";
+  ExpectOk({"export", "HKCU\\Software\\Forms", exported.string(), "/y"});
+  const std::string text = platform::Utf16LeBytesToUtf8(ReadFile(exported).substr(2));
+  // Sub-keys in Windows' order: sorted, ignoring case.
+  EXPECT_LT(text.find("[HKEY_CURRENT_USER\\Software\\Forms\\A]"), text.find("[HKEY_CURRENT_USER\\Software\\Forms\\b]"));
+  const std::string hive = ReadFile(root_ / "registry/HKCU" / (platform::GetUserName() + ".reg"));
+  ExpectOk({"delete", "HKCU\\Software\\Forms", "/f"});
+  ExpectOk({"import", exported.string()});
+  EXPECT_EQ(ReadFile(root_ / "registry/HKCU" / (platform::GetUserName() + ".reg")), hive);
+}
+
+// Through qbenv: a damaged hive is reported with its file and line, left as
+// it is by every write, and repaired on request.
+TEST_F(QbenvRegTest, ADamagedHiveIsReportedLeftAloneAndRepaired) {
+  const auto file = root_ / "registry/HKLM.reg";
+  std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Forty]\n";
+  for (int i = 0; i < 40; ++i) text += "\"v" + std::to_string(i) + "\"=dword:0000000" + std::to_string(i % 10) + "\n";
+  text += "\n";
+  // Cut at 60 %, at a line end.
+  const std::string cut = text.substr(0, text.rfind('\n', text.size() * 6 / 10) + 1);
+  WriteFile(file, cut);
+  auto query = Reg({"query", "HKLM\\Software\\Forty"});
+  EXPECT_EQ(query.exitCode, 1);
+  EXPECT_NE(query.err.find(file.string() + ":"), std::string::npos) << query.err;
+  EXPECT_NE(query.err.find("cut short"), std::string::npos) << query.err;
+  auto add = Reg({"add", "HKLM\\Software\\Forty", "/v", "new", "/d", "x", "/f"});
+  EXPECT_EQ(add.exitCode, 1);
+  EXPECT_EQ(ReadFile(file), cut);
+  WriteFile(root_ / "imp.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"a\"=\"b\"\n");
+  EXPECT_EQ(Reg({"import", (root_ / "imp.reg").string()}).exitCode, 1);
+  EXPECT_EQ(ReadFile(file), cut);
+
+  auto repair = Reg({"repair", "HKLM"});
+  EXPECT_EQ(repair.exitCode, 0) << repair.err;
+  EXPECT_NE(repair.out.find("cut short"), std::string::npos) << repair.out;
+  EXPECT_EQ(ReadFile(file.string() + ".damaged.1"), cut);
+  reg::HKey key = 0;
+  ASSERT_EQ(reg::OpenKey(reg::kHKeyLocalMachine, "Software\\Forty", reg::kKeyRead, &key), 0);
+  platform::DWord values = 0;
+  reg::QueryInfoKey(key, nullptr, &values);
+  reg::CloseKey(key);
+  const auto linesKept = static_cast<platform::DWord>(std::count(cut.begin(), cut.end(), '\n') - 3);
+  EXPECT_EQ(values, linesKept);
+  ExpectOk({"add", "HKLM\\Software\\Forty", "/v", "new", "/d", "x", "/f"});
+}
+
+TEST_F(QbenvRegTest, HostSettingsAreOneLineEach) {
+  auto r = RunProgram(BinPath("qbenv"), {"host", "set", "WindowsMajor", "5\nUserName=x"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(RunProgram(BinPath("qbenv"), {"host", "get", "WindowsMajor"}).out, "\n");  // nothing written
+  EXPECT_EQ(RunProgram(BinPath("qbenv"), {"host", "get", "UserName"}).out, "\n");
+  EXPECT_EQ(RunProgram(BinPath("qbenv"), {"host", "set", "A=B", "1"}).exitCode, 2);
+  EXPECT_EQ(RunProgram(BinPath("qbenv"), {"host", "set", "WindowsMajor", "5"}).exitCode, 0);
+  EXPECT_EQ(platform::HostSetting("WindowsMajor"), "5");
 }
 
 TEST_F(QbenvRegTest, ParallelImportsLoseNoWrite) {

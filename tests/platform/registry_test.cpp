@@ -1,9 +1,11 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -85,9 +87,9 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   CloseKey(key);
 }
 
-TEST_F(RegistryTest, EnumeratesInCreationOrderAlsoAfterReloading) {
+TEST_F(RegistryTest, EnumeratesSubKeysSortedAndValuesInCreationOrderAlsoAfterReloading) {
   HKey key = Create(kHKeyLocalMachine, "Software\\Order");
-  for (const char* name : {"b", "a", "c"}) CloseKey(Create(key, name));
+  for (const char* name : {"b", "a", "C"}) CloseKey(Create(key, name));
   for (const char* name : {"z", "y", "x"}) Put(key, name, kRegSz, Sz(name));
   ASSERT_EQ(DeleteValue(key, "y"), kErrorSuccess);
   Put(key, "y", kRegSz, Sz("again"));
@@ -100,7 +102,8 @@ TEST_F(RegistryTest, EnumeratesInCreationOrderAlsoAfterReloading) {
     SCOPED_TRACE(pass == 0 ? "cached" : "reloaded from the file");
     key = 0;
     ASSERT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Order", kKeyRead, &key), kErrorSuccess);
-    EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"b", "c", "a"}));
+    // Sub-keys sorted ignoring case, as Windows enumerates (and exports) them.
+    EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"a", "b", "C"}));
     EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"z", "x", "y"}));
     DWord subKeys = 0, values = 0;
     EXPECT_EQ(QueryInfoKey(key, &subKeys, &values), kErrorSuccess);
@@ -353,19 +356,141 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
   CloseKey(key);
 }
 
-TEST_F(RegistryTest, UnreadableLinesDoNotLoseTheRestOfTheHive) {
-  test::WriteFile(root_ / "registry/HKLM.reg",
-                  "Windows Registry Editor Version 5.00\n\n"
-                  "[HKEY_LOCAL_MACHINE\\Software\\Hand]\n"
-                  "\"kept\"=\"yes\"\n"
-                  "this line is broken\n");
-  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Hand", "kept"), Sz("yes"));
-  HKey key = Create(kHKeyLocalMachine, "Software\\Hand");
-  Put(key, "new", kRegDword, Dword(5));
+// A hive that does not load whole is neither used nor replaced; the repair
+// keeps every value that can be read and the original under a name of its own.
+TEST_F(RegistryTest, ADamagedHiveIsNeverReplacedAndRepairKeepsWhatCanBeRead) {
+  const std::string head = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Hand]\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t line;  // the line the error names (0: none)
+    std::vector<std::string> kept;  // values of Software\Hand after the repair
+  };
+  const std::vector<Case> cases = {
+      {"a line the reader cannot place", head + "\"a\"=\"1\"\nthis line is broken\n\"b\"=\"2\"\n\n", 5,
+       {"a", "b"}},
+      {"cut at a line end inside a block", head + "\"a\"=\"1\"\n\"b\"=\"2\"\n", 5, {"a", "b"}},
+      {"cut inside a value", head + "\"a\"=\"1\"\n\"b\"=\"2", 5, {"a"}},
+      {"cut inside hex data", head + "\"a\"=\"1\"\n\"h\"=hex:01,02,\\\n", 5, {"a"}},
+      {"a misspelt header", "Windows Registry Editor Version 5.0\n\n[HKEY_LOCAL_MACHINE\\Software\\Hand]\n"
+                            "\"a\"=\"1\"\n\n", 1, {"a"}},
+      {"a name that is not UTF-8", head + "\"a\"=\"1\"\n\"bad\xE9\"=\"x\"\n\"b\"=\"2\"\n\n", 5, {"a", "b"}},
+      {"a key of another hive", head + "\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\Software\\X]\n\"x\"=\"1\"\n\n", 6, {"a"}},
+      {"an empty file", "", 0, {}},
+      {"random bytes", std::string("\x13\x9f\x00\xff\xfe\x80 random", 14), 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_ / "registry");
+    const auto file = root_ / "registry/HKLM.reg";
+    test::WriteFile(file, c.bytes);
+    ResetHostCaches();
+    std::string problem;
+    EXPECT_EQ(CheckHive(kHKeyLocalMachine, &problem), win::kErrorRegistryCorrupt);
+    const std::string where = file.string() + (c.line ? ":" + std::to_string(c.line) + ":" : ":");
+    EXPECT_EQ(problem.rfind(where, 0), 0u) << problem;
+    // Neither read nor written: every call fails, the file stays as it is.
+    HKey key = 0;
+    EXPECT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Hand", kKeyRead, &key), win::kErrorRegistryCorrupt);
+    EXPECT_EQ(CreateKey(kHKeyLocalMachine, "Software\\New", kKeyAllAccess, &key), win::kErrorRegistryCorrupt);
+    EXPECT_EQ(test::ReadFile(file), c.bytes);
+
+    HiveRepair report;
+    ASSERT_EQ(RepairHive(kHKeyLocalMachine, &report), kErrorSuccess);
+    EXPECT_EQ(test::ReadFile(report.savedCopy), c.bytes);
+    EXPECT_FALSE(report.dropped.empty());
+    EXPECT_EQ(CheckHive(kHKeyLocalMachine, nullptr), kErrorSuccess);
+    std::vector<std::string> kept;
+    if (OpenKey(kHKeyLocalMachine, "Software\\Hand", kKeyRead, &key) == kErrorSuccess) {
+      kept = ValueNames(key);
+      CloseKey(key);
+    }
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(report.values, c.kept.size());
+  }
+  // A later damage never overwrites the copy of an earlier one.
+  const auto file = root_ / "registry/HKLM.reg";
+  test::WriteFile(file, head + "second damage\n");
+  ResetHostCaches();
+  HiveRepair again;
+  ASSERT_EQ(RepairHive(kHKeyLocalMachine, &again), kErrorSuccess);
+  EXPECT_EQ(again.savedCopy, file.string() + ".damaged.2");
+  EXPECT_NE(test::ReadFile(file.string() + ".damaged.1"), test::ReadFile(again.savedCopy));
+  // Nothing to do for a whole hive.
+  HiveRepair none;
+  EXPECT_EQ(RepairHive(kHKeyLocalMachine, &none), kErrorSuccess);
+  EXPECT_TRUE(none.savedCopy.empty());
+}
+
+TEST_F(RegistryTest, RefusesNamesThatAreNotUtf8OrBeyondWindowsLimits) {
+  const auto file = root_ / "registry/HKLM.reg";
+  HKey key = Create(kHKeyLocalMachine, "Software\\Names");
+  Put(key, "caf\xC3\xA9", kRegSz, Sz("cr\xC3\xA8me"));
+  const std::string before = test::ReadFile(file);
+  const std::string tooLongValue(kMaxValueNameLength + 1, 'v');
+  const std::string tooLongKey(kMaxKeyNameLength + 1, 'k');
+  struct Case {
+    const char* what;
+    std::function<Long()> call;
+    Long expected;
+  };
+  HKey out = 0;
+  const Case cases[] = {
+      {"value name", [&] { return SetValue(key, "bad\xE9", kRegSz, "a\0\0", 4); }, win::kErrorInvalidParameter},
+      {"key name", [&] { return CreateKey(key, "bad\xE9", kKeyAllAccess, &out); }, win::kErrorInvalidParameter},
+      {"opened key", [&] { return OpenKey(key, "bad\xE9", kKeyRead, &out); }, win::kErrorInvalidParameter},
+      {"queried value", [&] { std::string d; return QueryValue(key, "bad\xE9", nullptr, &d); }, win::kErrorInvalidParameter},
+      {"deleted value", [&] { return DeleteValue(key, "bad\xE9"); }, win::kErrorInvalidParameter},
+      {"value name too long", [&] { return SetValue(key, tooLongValue, kRegSz, "a\0\0", 4); }, win::kErrorInvalidParameter},
+      {"key name too long", [&] { return CreateKey(key, tooLongKey, kKeyAllAccess, &out); }, win::kErrorInvalidParameter},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
+  EXPECT_EQ(test::ReadFile(file), before);  // the other names unchanged, byte for byte
+  // At the limits exactly: accepted (the limits count UTF-16 units, not bytes).
+  Put(key, std::string(kMaxValueNameLength, 'v'), kRegDword, Dword(1));
+  std::string longKey;
+  for (std::size_t i = 0; i < kMaxKeyNameLength; ++i) longKey += "\xC3\xA9";
+  CloseKey(Create(key, longKey));
   CloseKey(key);
-  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Hand", "kept"), Sz("yes"));
-  EXPECT_NE(test::ReadFile(root_ / "registry/HKLM.reg.damaged").find("this line is broken"),
-            std::string::npos);
+  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Names", "caf\xC3\xA9"), Sz("cr\xC3\xA8me"));
+}
+
+TEST_F(RegistryTest, ImportAppliesEachHiveInOneWriteOrNothing) {
+  HKey key = Create(kHKeyLocalMachine, "Software\\Imp");
+  Put(key, "old", kRegDword, Dword(1));
+  CloseKey(key);
+  ASSERT_EQ(SetKeyReadOnly(kHKeyCurrentUser, "Software\\Locked", true), kErrorSuccess);
+  const auto hklm = root_ / "registry/HKLM.reg";
+  const std::string before = test::ReadFile(hklm);
+
+  std::vector<ImportKey> keys(1);
+  keys[0].root = kHKeyLocalMachine;
+  keys[0].subKey = "Software\\Imp";
+  for (int i = 0; i < 5000; ++i) keys[0].values.push_back({"v" + std::to_string(i), false, kRegDword, Dword(i)});
+  ImportKey locked;
+  locked.root = kHKeyCurrentUser;
+  locked.subKey = "Software\\Locked\\Below";
+  locked.line = 42;
+  locked.values.push_back({"x", false, kRegSz, Sz("x")});
+  keys.push_back(locked);
+  std::string problem;
+  EXPECT_EQ(Import(keys, &problem), win::kErrorAccessDenied);
+  EXPECT_EQ(problem.rfind("line 42:", 0), 0u) << problem;
+  EXPECT_EQ(test::ReadFile(hklm), before);  // nothing applied
+
+  keys.pop_back();
+  keys.push_back({kHKeyLocalMachine, "Software\\Imp", false, {{"old", true, 0, ""}}, 7});
+  struct stat st {};
+  ASSERT_EQ(::stat(hklm.c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  EXPECT_EQ(Import(keys, &problem), kErrorSuccess) << problem;
+  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Imp", "v4999"), Dword(4999));
+  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Imp", "old"), "<no value>");
+  // One replacement of the file: one new inode, and no temporary file left.
+  ASSERT_EQ(::stat(hklm.c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, inode);
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / "registry"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
 }
 
 TEST(RegistryRootTest, NamesRootKeys) {

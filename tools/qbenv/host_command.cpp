@@ -17,11 +17,15 @@ int HostCommand(const Args& args) {
     return 0;
   }
   if (args[0] == "set" && args.size() == 3) {
-    qb::platform::SetHostSetting(args[1], args[2]);
+    if (!qb::platform::SetHostSetting(args[1], args[2])) {
+      std::fputs("qbenv: a host setting's name and value are one line each, and the name holds no '='\n",
+                 stderr);
+      return 2;
+    }
     return 0;
   }
-  std::fputs("usage: qbenv host [get NAME | set NAME VALUE]\n", stderr);
-  return 1;
+  std::fputs("qbenv: bad usage; usage: qbenv host [get NAME | set NAME VALUE]\n", stderr);
+  return 2;
 }
 
 }  // namespace qbenv

@@ -11,8 +11,8 @@ int LaunchesCommand(const Args& args) {
     return 0;
   }
   if (!args.empty()) {
-    std::fputs("usage: qbenv launches [--clear]\n", stderr);
-    return 1;
+    std::fputs("qbenv: bad usage; usage: qbenv launches [--clear]\n", stderr);
+    return 2;
   }
   // api, verb, file, parameters, folder, show command, result code
   for (const auto& r : qb::platform::ReadLaunchLog())

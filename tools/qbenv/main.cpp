@@ -9,10 +9,11 @@
 
 namespace {
 
-void Usage() {
+void Usage(FILE* to) {
   std::fputs(
       "usage: qbenv COMMAND [ARGS]\n"
       "  reg query|add|delete|export|import ...  the registry, as Windows' reg command\n"
+      "  reg repair ROOT                         keep what can be read of a damaged hive\n"
       "  path WINPATH                            host path of a Windows path\n"
       "  messages [--clear]                      the message-box log, one box per line\n"
       "  launches [--clear]                      programs started through the shell\n"
@@ -22,16 +23,21 @@ void Usage() {
       "                                          an automation server (local server) of the host\n"
       "  windows                                 the desktop: class, handle, owner pid, title\n"
       "  processes                               the process table: pid, parent pid, image\n"
-      "The host lives in QB_HOST_ROOT (default: $XDG_DATA_HOME/quillbox-host).\n",
-      stderr);
+      "The host lives in QB_HOST_ROOT (default: $XDG_DATA_HOME/quillbox-host).\n"
+      "Exit code 0 on success, 1 on failure, 2 on bad usage.\n",
+      to);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
-    Usage();
-    return argc < 2 ? 1 : 0;
+  if (argc < 2) {
+    std::fputs("qbenv: a command is needed; qbenv --help lists them\n", stderr);
+    return 2;
+  }
+  if (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
+    Usage(stdout);
+    return 0;
   }
   const std::map<std::string, std::function<int(const qbenv::Args&)>> commands = {
       {"reg", qbenv::RegCommand},           {"path", qbenv::PathCommand},
@@ -41,9 +47,8 @@ int main(int argc, char** argv) {
   };
   auto it = commands.find(argv[1]);
   if (it == commands.end()) {
-    std::fprintf(stderr, "qbenv: unknown command '%s'\n", argv[1]);
-    Usage();
-    return 1;
+    std::fprintf(stderr, "qbenv: unknown command '%s'; qbenv --help lists them\n", argv[1]);
+    return 2;
   }
   return it->second(qbenv::Args(argv + 2, argv + argc));
 }

@@ -11,8 +11,8 @@ int MessagesCommand(const Args& args) {
     return 0;
   }
   if (!args.empty()) {
-    std::fputs("usage: qbenv messages [--clear]\n", stderr);
-    return 1;
+    std::fputs("qbenv: bad usage; usage: qbenv messages [--clear]\n", stderr);
+    return 2;
   }
   for (const auto& message : qb::platform::ReadMessageLog())
     std::printf("%s\n", qb::platform::FormatMessageLogLine(message).c_str());

@@ -7,8 +7,8 @@ namespace qbenv {
 
 int PathCommand(const Args& args) {
   if (args.size() != 1) {
-    std::fputs("usage: qbenv path WINPATH\n", stderr);
-    return 1;
+    std::fputs("qbenv: bad usage; usage: qbenv path WINPATH\n", stderr);
+    return 2;
   }
   std::printf("%s\n", qb::platform::ToHostPath(args[0]).c_str());
   return 0;

@@ -9,8 +9,8 @@ namespace qbenv {
 // separated by tabs.
 int ProcessesCommand(const Args& args) {
   if (!args.empty()) {
-    std::fputs("usage: qbenv processes\n", stderr);
-    return 1;
+    std::fputs("qbenv: bad usage; usage: qbenv processes\n", stderr);
+    return 2;
   }
   for (const auto& p : qb::platform::EnumProcesses())
     std::printf("%u\t%u\t%s\n", p.pid, p.parentPid, p.imagePath.c_str());

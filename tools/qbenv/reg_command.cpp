@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "platform/emulated/host_internal.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/registry_file.h"
 #include "platform/text.h"
@@ -42,6 +43,8 @@ void Usage(FILE* to) {
       "  qbenv reg import FILE\n"
       "  qbenv reg protect KEY       mark KEY and its sub-keys read-only (emulated host only)\n"
       "  qbenv reg unprotect KEY     remove that mark\n"
+      "  qbenv reg repair ROOT       keep every readable value of a damaged hive, save the\n"
+      "                              original beside it and say what was dropped\n"
       "KEY   ROOT[\\SubKey], ROOT one of HKLM, HKCU, HKCR, HKEY_LOCAL_MACHINE,\n"
       "      HKEY_CURRENT_USER, HKEY_CLASSES_ROOT.\n"
       "TYPE  REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD,\n"
@@ -53,7 +56,9 @@ void Usage(FILE* to) {
       "      regedit writes them; imports read UTF-16LE, UTF-8 or ANSI.\n"
       "Without /f (/y for export), overwriting a value, deleting and overwriting a\n"
       "file ask (Yes/No) on standard input; no answer counts as No.\n"
-      "Exit code 0 on success, 1 on failure.\n",
+      "An import applies to each hive in one write: when anything is refused nothing\n"
+      "changes. Lines it cannot read are listed, and what it could read is applied.\n"
+      "Exit code 0 on success, 1 on failure, 2 on bad usage.\n",
       to);
 }
 
@@ -62,19 +67,31 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int SyntaxError(const std::string& op) {
-  return Fail("ERROR: Invalid syntax.\nType \"REG " + qb::platform::AsciiUpper(op) +
-              " /?\" for usage.");
+// Bad usage: one line, exit code 2.
+int UsageError(const std::string& what, const std::string& op) {
+  std::fprintf(stderr, "ERROR: %s Type \"REG %s /?\" for usage.\n", what.c_str(),
+               qb::platform::AsciiUpper(op).c_str());
+  return 2;
 }
 
-int KeyError(const std::string& op) {
-  return Fail("ERROR: Invalid key name.\nType \"REG " + qb::platform::AsciiUpper(op) +
-              " /?\" for usage.");
+int SyntaxError(const std::string& op) { return UsageError("Invalid syntax.", op); }
+int KeyError(const std::string& op) { return UsageError("Invalid key name.", op); }
+
+// The hive's own words when it could not be loaded whole.
+int CorruptHive(reg::HKey root) {
+  std::string problem;
+  reg::CheckHive(root, &problem);
+  return Fail("ERROR: The registry hive is damaged and was left as it is: " + problem +
+              "\nRun \"qbenv reg repair " + reg::RootKeyName(root) +
+              "\" to keep every value that can be read.");
 }
 
-int RegistryError(Long rc) {
+int RegistryError(Long rc, reg::HKey root = 0) {
   if (rc == win::kErrorAccessDenied) return Fail(kAccessDenied);
   if (rc == win::kErrorFileNotFound || rc == win::kErrorKeyDeleted) return Fail(kNotFound);
+  if (rc == win::kErrorRegistryCorrupt && root) return CorruptHive(root);
+  if (rc == win::kErrorDiskFull) return Fail("ERROR: There is not enough space on the disk.");
+  if (rc == win::kErrorInvalidParameter) return Fail("ERROR: The parameter is incorrect.");
   return Fail(kRegistryError);
 }
 
@@ -117,7 +134,13 @@ bool ParseKeyName(const std::string& text, KeyName* key) {
   regfile::SplitKeyName(text, &rootName, &sub);
   key->root = reg::RootKeyFromName(rootName);
   if (!key->root) return false;
-  while (!sub.empty() && sub.back() == '\\') sub.pop_back();
+  // One trailing backslash is allowed below a root key, as reg allows it.
+  if (!sub.empty() && sub.back() == '\\') {
+    sub.pop_back();
+    if (sub.empty() || sub.back() == '\\') return false;
+  } else if (sub.empty() && text.back() == '\\') {
+    return false;
+  }
   key->sub = sub;
   key->full = reg::RootKeyName(key->root) + (sub.empty() ? "" : "\\" + sub);
   return true;
@@ -198,6 +221,7 @@ constexpr TypeEntry kTypes[] = {
     {"REG_FULL_RESOURCE_DESCRIPTOR", 9},
     {"REG_RESOURCE_REQUIREMENTS_LIST", 10},
     {"REG_QWORD", 11},
+    {"REG_DWORD_LITTLE_ENDIAN", 4},  // the same type as REG_DWORD
 };
 
 std::string TypeName(DWord type) {
@@ -249,7 +273,7 @@ bool ParseHexBytes(std::string text, std::string* bytes) {
   std::string digits;
   for (char c : text)
     if (c != ',' && c != ' ') digits += c;
-  if (digits.size() % 2) return false;
+  if (digits.size() % 2) digits.insert(digits.begin(), '0');  // reg pads the first byte
   bytes->clear();
   for (std::size_t i = 0; i < digits.size(); i += 2) {
     std::uint64_t b = 0;
@@ -271,9 +295,34 @@ std::string LittleEndian(std::uint64_t v, int size) {
   return out;
 }
 
-// The bytes reg add stores for /t TYPE /d DATA.
+// REG_MULTI_SZ text split at a one-character separator (or the two
+// characters \0): empty strings are refused, except one trailing separator and
+// a text that is a single separator (one empty string).
+bool BuildMultiString(const std::string& text, const std::string& separator, std::string* bytes) {
+  bytes->clear();
+  if (!text.empty()) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+      auto at = text.find(separator, start);
+      parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+      if (at == std::string::npos) break;
+      start = at + separator.size();
+    }
+    if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+    for (const auto& part : parts) {
+      if (part.empty() && parts.size() > 1) return false;
+      *bytes += Utf16Z(part);
+    }
+  }
+  bytes->append(2, '\0');
+  return true;
+}
+
+// The bytes reg add stores for /t TYPE /d DATA; false with *why when the data
+// does not fit the type.
 bool BuildData(DWord type, const std::optional<std::string>& data, const std::string& separator,
-               std::string* bytes) {
+               std::string* bytes, std::string* why) {
   const std::string text = data.value_or("");
   switch (type) {
     case reg::kRegSz:
@@ -281,30 +330,43 @@ bool BuildData(DWord type, const std::optional<std::string>& data, const std::st
     case reg::kRegNone:
       *bytes = Utf16Z(text);
       return true;
-    case reg::kRegMultiSz: {
-      bytes->clear();
-      if (!text.empty()) {
-        std::size_t start = 0;
-        for (;;) {
-          auto at = text.find(separator, start);
-          *bytes += Utf16Z(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-          if (at == std::string::npos) break;
-          start = at + separator.size();
-        }
+    case reg::kRegMultiSz:
+      if (!BuildMultiString(text, separator, bytes)) {
+        *why = "REG_MULTI_SZ data may not hold empty strings.";
+        return false;
       }
-      bytes->append(2, '\0');
       return true;
-    }
     case reg::kRegDword:
+    case 5:  // REG_DWORD_BIG_ENDIAN: stored as REG_DWORD is, as Windows does
     case reg::kRegQword: {
+      const bool qword = type == reg::kRegQword;
       std::uint64_t v = 0;
-      const bool dword = type == reg::kRegDword;
-      if (data && !ParseNumber(text, dword ? 0xFFFFFFFFull : ~0ull, &v)) return false;
-      *bytes = LittleEndian(v, dword ? 4 : 8);
+      if (!data && !qword) {
+        *why = "REG_DWORD needs /d DATA.";
+        return false;
+      }
+      bool ok = !data;
+      if (data && qword && text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9' &&
+          (text.size() < 3 || (text[2] != 'x' && text[2] != 'X'))) {
+        ok = ParseNumber(text.substr(1), ~0ull, &v);
+        v = ~v + 1;  // as wcstoull negates
+      } else if (data) {
+        ok = ParseNumber(text, qword ? ~0ull : 0xFFFFFFFFull, &v);
+      }
+      if (!ok) {
+        *why = std::string(qword ? "REG_QWORD" : "REG_DWORD") +
+               " data must be a number in range, decimal or 0x-hex.";
+        return false;
+      }
+      *bytes = LittleEndian(v, qword ? 8 : 4);
       return true;
     }
     default:
-      return ParseHexBytes(text, bytes);
+      if (!ParseHexBytes(text, bytes)) {
+        *why = "binary data must be hex digits.";
+        return false;
+      }
+      return true;
   }
 }
 
@@ -556,7 +618,7 @@ int Query(const Args& args) {
   }
 
   Key key;
-  if (Long rc = key.Open(name.root, name.sub)) return RegistryError(rc);
+  if (Long rc = key.Open(name.root, name.sub)) return RegistryError(rc, name.root);
   std::string out = "\n";
   int matches = 0;
   if (q.pattern) {
@@ -578,7 +640,7 @@ int Query(const Args& args) {
     if (rc == win::kErrorFileNotFound && q.valueName->empty()) {
       out += name.full + "\n    (Default)    REG_SZ    (value not set)\n\n";
     } else if (rc != 0) {
-      return RegistryError(rc);
+      return RegistryError(rc, name.root);
     } else {
       std::string shownName = *q.valueName;
       for (const auto& v : key.Values())
@@ -607,23 +669,38 @@ int Add(const Args& args) {
   DWord type = reg::kRegSz;
   if (o.Has("t") && !ParseType(o.Arg("t"), &type)) return SyntaxError(op);
   std::string separator = o.Has("s") ? o.Arg("s") : "\\0";
-  if (separator.empty() || (o.Has("s") && type != reg::kRegMultiSz)) return SyntaxError(op);
-  const bool setsValue = o.Has("v") || o.Has("ve") || o.Has("t") || o.Has("d");
-  std::string valueName = o.Arg("v");
-  std::string bytes;
+  if (o.Has("s") && (type != reg::kRegMultiSz || separator.size() != 1)) return SyntaxError(op);
+  // Without /v or /ve the default value is set, an empty REG_SZ unless /t and /d say otherwise.
+  const std::string valueName = o.Arg("v");
   std::optional<std::string> data;
   if (o.Has("d")) data = o.Arg("d");
-  if (setsValue && !BuildData(type, data, separator, &bytes)) return SyntaxError(op);
+  const std::string dataText = data.value_or("");
+  for (const std::string* text : std::initializer_list<const std::string*>{&name.sub, &valueName, &dataText}) {
+    if (!qb::platform::IsValidUtf8(*text))
+      return UsageError("Names and data must be UTF-8 text: there is no such Windows name.", op);
+  }
+  if (qb::platform::Utf16Length(valueName) > reg::kMaxValueNameLength)
+    return UsageError("A value name is limited to " + std::to_string(reg::kMaxValueNameLength) +
+                          " characters.", op);
+  std::size_t start = 0;
+  for (std::size_t slash; start <= name.sub.size(); start = slash + 1) {
+    slash = name.sub.find('\\', start);
+    if (slash == std::string::npos) slash = name.sub.size();
+    if (qb::platform::Utf16Length(name.sub.substr(start, slash - start)) > reg::kMaxKeyNameLength)
+      return UsageError("Each part of a key name is limited to " +
+                            std::to_string(reg::kMaxKeyNameLength) + " characters.", op);
+  }
+  std::string bytes, why;
+  if (!BuildData(type, data, separator, &bytes, &why)) return UsageError(why, op);
 
   Key key;
-  if (Long rc = key.Create(name.root, name.sub, reg::kKeyRead | reg::kKeyWrite)) return RegistryError(rc);
-  if (!setsValue) return Done();
+  if (Long rc = key.Create(name.root, name.sub, reg::kKeyRead | reg::kKeyWrite)) return RegistryError(rc, name.root);
   if (!o.Has("f") && reg::QueryValue(key.get(), valueName, nullptr, nullptr, nullptr) == 0 &&
       !Confirm("Value " + (valueName.empty() ? std::string("(Default)") : valueName) +
                " exists, overwrite(Yes/No)? "))
     return Cancelled();
   if (Long rc = reg::SetValue(key.get(), valueName, type, bytes.data(), static_cast<DWord>(bytes.size())))
-    return RegistryError(rc);
+    return RegistryError(rc, name.root);
   return Done();
 }
 
@@ -641,7 +718,7 @@ int Delete(const Args& args) {
 
   Key key;
   if (Long rc = key.Open(name.root, name.sub, wholeKey ? reg::kKeyRead : reg::kKeyRead | reg::kKeySetValue))
-    return RegistryError(rc);
+    return RegistryError(rc, name.root);
   const bool force = o.Has("f");
   if (o.Has("v") || o.Has("ve")) {
     std::string valueName = o.Arg("v");
@@ -649,17 +726,17 @@ int Delete(const Args& args) {
     if (!force && !Confirm("Delete the registry value " +
                            (valueName.empty() ? std::string("(Default)") : valueName) + " (Yes/No)? "))
       return Cancelled();
-    if (Long rc = reg::DeleteValue(key.get(), valueName)) return RegistryError(rc);
+    if (Long rc = reg::DeleteValue(key.get(), valueName)) return RegistryError(rc, name.root);
     return Done();
   }
   if (o.Has("va")) {
     if (!force && !Confirm("Delete all values under the registry key " + name.full + " (Yes/No)? ")) return Cancelled();
     for (const auto& v : key.Values())
-      if (Long rc = reg::DeleteValue(key.get(), v.name)) return RegistryError(rc);
+      if (Long rc = reg::DeleteValue(key.get(), v.name)) return RegistryError(rc, name.root);
     return Done();
   }
   if (!force && !Confirm("Permanently delete the registry key " + name.full + " (Yes/No)? ")) return Cancelled();
-  if (Long rc = DeleteTree(name.root, name.sub)) return RegistryError(rc);
+  if (Long rc = DeleteTree(name.root, name.sub)) return RegistryError(rc, name.root);
   return Done();
 }
 
@@ -686,7 +763,7 @@ int Export(const Args& args) {
   const std::filesystem::path file = args[2];
   {
     Key key;
-    if (Long rc = key.Open(name.root, name.sub)) return RegistryError(rc);
+    if (Long rc = key.Open(name.root, name.sub)) return RegistryError(rc, name.root);
   }
   std::error_code ec;
   if (!o.Has("y") && std::filesystem::exists(file, ec) &&
@@ -711,38 +788,53 @@ int Import(const Args& args) {
   regfile::Document doc;
   std::vector<regfile::ParseError> errors;
   regfile::Parse(regfile::DecodeFileBytes(bytes), &doc, &errors);
-  bool failed = false;
-  for (const auto& e : errors) {
-    std::fprintf(stderr, "%s:%zu: %s\n", path.c_str(), e.line, e.message.c_str());
-    failed = true;
-  }
-  if (doc.sections.empty() && failed) return Fail(kRegistryError);
+  // Lines that cannot be read are listed; every value that could be read is applied.
+  for (const auto& e : errors) std::fprintf(stderr, "%s:%zu: %s\n", path.c_str(), e.line, e.message.c_str());
+  if (doc.format == regfile::Format::kUnknown) return Fail(kRegistryError);
+  std::vector<reg::ImportKey> keys;
   for (const auto& section : doc.sections) {
     KeyName key;
     if (!ParseKeyName(section.key, &key)) {
-      std::fprintf(stderr, "%s: unknown key %s\n", path.c_str(), section.key.c_str());
-      failed = true;
-      continue;
+      std::fprintf(stderr, "%s:%zu: unknown key %s\n", path.c_str(), section.line, section.key.c_str());
+      return Fail(kRegistryError);
     }
-    if (section.remove) {
-      Long rc = key.sub.empty() ? win::kErrorAccessDenied : DeleteTree(key.root, key.sub);
-      if (rc && rc != win::kErrorFileNotFound) failed = true;
-      continue;
-    }
-    Key handle;
-    if (handle.Create(key.root, key.sub, reg::kKeyRead | reg::kKeyWrite)) {
-      failed = true;
-      continue;
-    }
-    for (const auto& entry : section.entries) {
-      Long rc = entry.remove ? reg::DeleteValue(handle.get(), entry.name)
-                             : reg::SetValue(handle.get(), entry.name, entry.type, entry.data.data(),
-                                             static_cast<DWord>(entry.data.size()));
-      if (rc && !(entry.remove && rc == win::kErrorFileNotFound)) failed = true;
-    }
+    reg::ImportKey k;
+    k.root = key.root;
+    k.subKey = key.sub;
+    k.remove = section.remove;
+    k.line = section.line;
+    for (const auto& e : section.entries) k.values.push_back({e.name, e.remove, e.type, e.data});
+    keys.push_back(std::move(k));
   }
-  if (failed) return Fail(kRegistryError);
+  std::string problem;
+  if (Long rc = reg::Import(keys, &problem)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), problem.c_str());
+    if (rc == win::kErrorRegistryCorrupt)
+      return Fail("ERROR: The registry hive is damaged and was left as it is. Run \"qbenv reg repair ROOT\".");
+    return RegistryError(rc);
+  }
+  if (!errors.empty()) return Fail(kRegistryError);
   return Done();
+}
+
+int Repair(const Args& args) {
+  const std::string op = "repair";
+  if (args.size() != 2) return SyntaxError(op);
+  KeyName name;
+  if (!ParseKeyName(args[1], &name) || !name.sub.empty()) return KeyError(op);
+  reg::HiveRepair report;
+  if (Long rc = reg::RepairHive(name.root, &report)) {
+    if (!report.savedCopy.empty()) std::printf("The original is kept as %s\n", report.savedCopy.c_str());
+    return RegistryError(rc, name.root);
+  }
+  if (report.savedCopy.empty()) {
+    std::printf("%s loads whole: nothing to repair.\n", report.file.c_str());
+    return 0;
+  }
+  for (const auto& d : report.dropped) std::printf("Dropped %s\n", d.c_str());
+  std::printf("Repaired %s: %zu keys and %zu values kept; the original is kept as %s\n",
+              report.file.c_str(), report.keys, report.values, report.savedCopy.c_str());
+  return 0;
 }
 
 int Protect(const Args& args, bool readOnly) {
@@ -750,7 +842,7 @@ int Protect(const Args& args, bool readOnly) {
   if (args.size() != 2) return SyntaxError(op);
   KeyName name;
   if (!ParseKeyName(args[1], &name)) return KeyError(op);
-  if (Long rc = reg::SetKeyReadOnly(name.root, name.sub, readOnly)) return RegistryError(rc);
+  if (Long rc = reg::SetKeyReadOnly(name.root, name.sub, readOnly)) return RegistryError(rc, name.root);
   return Done();
 }
 
@@ -760,8 +852,8 @@ bool IsHelp(const std::string& a) { return a == "/?" || a == "-?" || a == "/h" |
 
 int RegCommand(const Args& args) {
   if (args.empty()) {
-    Usage(stderr);
-    return 1;
+    std::fputs("ERROR: Invalid syntax. Type \"qbenv reg /?\" for usage.\n", stderr);
+    return 2;
   }
   for (const auto& a : args) {
     if (IsHelp(a)) {
@@ -777,9 +869,10 @@ int RegCommand(const Args& args) {
   if (op == "import") return Import(args);
   if (op == "protect") return Protect(args, true);
   if (op == "unprotect") return Protect(args, false);
-  std::fprintf(stderr, "ERROR: Invalid syntax.\n");
-  Usage(stderr);
-  return 1;
+  if (op == "repair") return Repair(args);
+  std::fprintf(stderr, "ERROR: Invalid syntax: unknown operation '%s'. Type \"qbenv reg /?\" for usage.\n",
+               args[0].c_str());
+  return 2;
 }
 
 }  // namespace qbenv

@@ -9,8 +9,8 @@ namespace qbenv {
 // process id and title, separated by tabs.
 int WindowsCommand(const Args& args) {
   if (!args.empty()) {
-    std::fputs("usage: qbenv windows\n", stderr);
-    return 1;
+    std::fputs("qbenv: bad usage; usage: qbenv windows\n", stderr);
+    return 2;
   }
   for (const auto& w : qb::platform::ListDesktopWindows())
     std::printf("%s\t0x%08X\t%u\t%s\n", w.className.c_str(), w.handle, w.processId, w.title.c_str());

@@ -1,8 +1,11 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -77,28 +80,46 @@ namespace emu {
 
 void OnHostReset(std::function<void()> hook) { platform::OnHostReset(std::move(hook)); }
 
-bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content) {
+bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content, int* error) {
+  int ignored = 0;
+  int& err = error ? *error : ignored;
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   auto tmp = path;
   tmp += ".tmp." + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    err = errno;
     return false;
+  }
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (!ok) err = errno ? errno : EIO;
+  ::close(fd);
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // The rename itself is only durable once the folder is.
+  const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
   }
   return true;
 }
+
+bool ProcessAlive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string* content) {
   std::ifstream in(path, std::ios::binary);
@@ -149,16 +170,71 @@ std::vector<std::pair<std::string, std::string>> ReadConf() {
   return result;
 }
 
+
+// host.conf as last read, and the file's identity, size and times then.
+struct ConfCache {
+  bool valid = false;
+  std::filesystem::path file;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  std::int64_t mtimeNs = 0, ctimeNs = 0;
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+std::mutex g_confMutex;
+ConfCache g_conf;
+
+struct stat StatOrZero(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) st = {};
+  return st;
+}
+
+std::int64_t Ns(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool SameFile(const ConfCache& c, const std::filesystem::path& file, const struct stat& st) {
+  return c.valid && c.file == file && c.dev == st.st_dev && c.ino == st.st_ino &&
+         c.size == st.st_size && c.mtimeNs == Ns(st.st_mtim) && c.ctimeNs == Ns(st.st_ctim);
+}
+
+void ResetConfCache() {
+  std::lock_guard lock(g_confMutex);
+  g_conf = ConfCache{};
+}
+
 }  // namespace
 
 std::string HostSetting(std::string_view name, std::string_view fallback) {
-  emu::FileLock lock(HostRoot() / "host.conf.lock", false);
-  for (auto& [key, value] : ReadConf())
+  static std::once_flag once;
+  std::call_once(once, [] { OnHostReset(ResetConfCache); });
+  const auto file = ConfPath();
+  std::lock_guard guard(g_confMutex);
+  struct stat st = StatOrZero(file);
+  if (!SameFile(g_conf, file, st)) {
+    emu::FileLock lock(HostRoot() / "host.conf.lock", false);
+    st = StatOrZero(file);
+    g_conf.entries = ReadConf();
+    g_conf.valid = true;
+    g_conf.file = file;
+    g_conf.dev = st.st_dev;
+    g_conf.ino = st.st_ino;
+    g_conf.size = st.st_size;
+    g_conf.mtimeNs = Ns(st.st_mtim);
+    g_conf.ctimeNs = Ns(st.st_ctim);
+  }
+  for (auto& [key, value] : g_conf.entries)
     if (SameTextAscii(key, name)) return value;
   return std::string(fallback);
 }
 
-void SetHostSetting(std::string_view name, std::string_view value) {
+bool SetHostSetting(std::string_view name, std::string_view value) {
+  constexpr std::string_view kBreaks("\r\n\0", 3);
+  if (name.empty() || name.find('=') != std::string_view::npos ||
+      name.find_first_of(kBreaks) != std::string_view::npos ||
+      value.find_first_of(kBreaks) != std::string_view::npos)
+    return false;
   emu::FileLock lock(HostRoot() / "host.conf.lock", true);
   auto entries = ReadConf();
   bool found = false;
@@ -171,7 +247,9 @@ void SetHostSetting(std::string_view name, std::string_view value) {
   if (!found) entries.emplace_back(std::string(name), std::string(value));
   std::string content;
   for (auto& [key, current] : entries) content += key + "=" + current + "\n";
-  emu::AtomicWriteFile(ConfPath(), content);
+  const bool ok = emu::AtomicWriteFile(ConfPath(), content);
+  ResetConfCache();
+  return ok;
 }
 
 }  // namespace qb::platform

@@ -10,8 +10,14 @@ namespace qb::platform::emu {
 // Called by ResetHostCaches (after SetHostRoot), for facilities that cache.
 void OnHostReset(std::function<void()> hook);
 
-// Write a new file next to the target, then rename it over the target.
-bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content);
+// Writes a new file next to the target ("<name>.tmp.<pid>"), flushes it to
+// the disk, renames it over the target and flushes the folder, so that the
+// target holds the old or the new content whatever happens. *error (optional)
+// is the errno of a failure.
+bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content,
+                     int* error = nullptr);
+// Whether a process with this id exists on this machine.
+bool ProcessAlive(int pid);
 bool ReadWholeFile(const std::filesystem::path& path, std::string* content);
 
 // An inter-process lock on a lock file (shared or exclusive), held for the

@@ -9,9 +9,12 @@
 // stat alone cannot be trusted).
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/emulated/host_internal.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/registry_file.h"
 #include "platform/sysinfo.h"
@@ -36,7 +40,6 @@ constexpr DWord kWriteRights = kKeySetValue | kKeyCreateSubKey | 0x0020 /* KEY_C
                                0x00010000 /* DELETE */ | 0x00040000 /* WRITE_DAC */ |
                                0x00080000 /* WRITE_OWNER */ | 0x10000000 /* GENERIC_ALL */ |
                                0x40000000 /* GENERIC_WRITE */;
-constexpr std::size_t kMaxKeyNameLength = 255;
 
 enum class HiveId { kClassesRoot, kCurrentUser, kLocalMachine };
 
@@ -49,50 +52,48 @@ struct Value {
 
 struct Node {
   std::string name;
+  std::string folded;
   std::vector<Value> values;
   std::unordered_map<std::string, std::size_t> valueIndex;  // folded name -> position
+  // Sorted by folded name: Windows enumerates sub-keys sorted, ignoring case.
   std::vector<std::unique_ptr<Node>> children;
-  std::unordered_map<std::string, Node*> childIndex;  // folded name -> child
 
-  Node* Child(const std::string& folded) const {
-    auto it = childIndex.find(folded);
-    return it == childIndex.end() ? nullptr : it->second;
+  std::vector<std::unique_ptr<Node>>::const_iterator LowerBound(const std::string& key) const {
+    return std::lower_bound(children.begin(), children.end(), key,
+                            [](const std::unique_ptr<Node>& c, const std::string& k) { return c->folded < k; });
   }
-  Node* AddChild(std::string childName, const std::string& folded) {
-    children.push_back(std::make_unique<Node>());
-    Node* child = children.back().get();
+  Node* Child(const std::string& key) const {
+    auto it = LowerBound(key);
+    return it != children.end() && (*it)->folded == key ? it->get() : nullptr;
+  }
+  Node* AddChild(std::string childName, const std::string& key) {
+    auto it = children.begin() + (LowerBound(key) - children.cbegin());
+    auto child = std::make_unique<Node>();
     child->name = std::move(childName);
-    childIndex[folded] = child;
-    return child;
+    child->folded = key;
+    return children.insert(it, std::move(child))->get();
   }
-  void RemoveChild(const std::string& folded) {
-    Node* child = Child(folded);
-    if (!child) return;
-    childIndex.erase(folded);
-    for (auto it = children.begin(); it != children.end(); ++it) {
-      if (it->get() == child) {
-        children.erase(it);
-        break;
-      }
-    }
+  void RemoveChild(const std::string& key) {
+    auto it = LowerBound(key);
+    if (it != children.end() && (*it)->folded == key) children.erase(it);
   }
-  const Value* FindValue(const std::string& folded) const {
-    auto it = valueIndex.find(folded);
+  const Value* FindValue(const std::string& key) const {
+    auto it = valueIndex.find(key);
     return it == valueIndex.end() ? nullptr : &values[it->second];
   }
   // Keeps the first spelling and position of an existing name.
-  void PutValue(std::string_view valueName, std::string folded, DWord type, std::string data) {
-    auto it = valueIndex.find(folded);
+  void PutValue(std::string_view valueName, std::string key, DWord type, std::string data) {
+    auto it = valueIndex.find(key);
     if (it != valueIndex.end()) {
       values[it->second].type = type;
       values[it->second].data = std::move(data);
       return;
     }
-    valueIndex[folded] = values.size();
-    values.push_back({std::string(valueName), std::move(folded), type, std::move(data)});
+    valueIndex[key] = values.size();
+    values.push_back({std::string(valueName), std::move(key), type, std::move(data)});
   }
-  bool RemoveValue(const std::string& folded) {
-    auto it = valueIndex.find(folded);
+  bool RemoveValue(const std::string& key) {
+    auto it = valueIndex.find(key);
     if (it == valueIndex.end()) return false;
     values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
     valueIndex.clear();
@@ -111,7 +112,9 @@ struct Mark {
 struct Hive {
   Node root;
   std::vector<Mark> readOnly;
-  bool damaged = false;  // the file had lines that could not be read
+  // Empty when the file loaded whole; otherwise what is wrong and where. Such
+  // a hive is neither used nor written until it is repaired.
+  std::string problem;
 };
 
 // Splits "A\B\C" into its names; empty names (doubled or outer backslashes) are skipped.
@@ -136,9 +139,14 @@ Path FoldAll(const std::vector<std::string>& names) {
   return path;
 }
 
+// Line breaks and NULs cannot stand in a hive file's key lines.
 bool ValidKeyName(std::string_view name) {
-  return !name.empty() && name.size() <= kMaxKeyNameLength &&
+  return !name.empty() && IsValidUtf8(name) && Utf16Length(name) <= kMaxKeyNameLength &&
          name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool ValidValueName(std::string_view name) {
+  return IsValidUtf8(name) && Utf16Length(name) <= kMaxValueNameLength;
 }
 
 bool IsPrefix(const Path& prefix, const Path& path) {
@@ -232,13 +240,16 @@ std::string JoinKey(std::string_view root, std::string_view sub) {
   return out;
 }
 
-void LoadDocument(const regfile::Document& doc, HiveId id, Hive* hive) {
+// Applies a parsed hive file. Sections of another root are reported in
+// *dropped and skipped.
+void LoadDocument(const regfile::Document& doc, HiveId id, Hive* hive,
+                  std::vector<regfile::ParseError>* dropped) {
   const HKey wanted = RootOf(id);
   for (const auto& section : doc.sections) {
     std::string rootName, sub;
     regfile::SplitKeyName(section.key, &rootName, &sub);
     if (RootKeyFromName(rootName) != wanted) {
-      hive->damaged = true;
+      dropped->push_back({section.line, "a key of another hive: [" + section.key + "]"});
       continue;
     }
     auto names = SplitNames(sub);
@@ -264,6 +275,42 @@ void LoadDocument(const regfile::Document& doc, HiveId id, Hive* hive) {
     regfile::SplitKeyName(key, &rootName, &sub);
     if (RootKeyFromName(rootName) != wanted) continue;
     hive->readOnly.push_back({sub, FoldAll(SplitNames(sub))});
+  }
+}
+
+std::string Located(const fs::path& file, std::size_t line, const std::string& message) {
+  return file.string() + (line ? ":" + std::to_string(line) : std::string()) + ": " + message;
+}
+
+// The whole hive, or hive->problem saying why the file cannot be used whole:
+// bytes that are not valid text, a line the reader cannot place, a key of
+// another hive, or an end inside a block where the writer always closes it.
+void LoadStrict(HiveId id, const fs::path& file, const std::string& bytes, Hive* hive) {
+  if (bytes.empty()) {
+    hive->problem = Located(file, 0, "the file is empty");
+    return;
+  }
+  std::string text;
+  std::size_t badLine = 0;
+  if (!regfile::DecodeStrict(bytes, &text, &badLine)) {
+    hive->problem = Located(file, badLine, "bytes that are not valid UTF-8 or UTF-16");
+    return;
+  }
+  regfile::Document doc;
+  std::vector<regfile::ParseError> errors;
+  regfile::Parse(text, &doc, &errors);
+  LoadDocument(doc, id, hive, &errors);
+  if (!errors.empty()) {
+    hive->problem = Located(file, errors[0].line, errors[0].message);
+    if (errors.size() > 1) hive->problem += " (and " + std::to_string(errors.size() - 1) + " more)";
+  } else if (!doc.closed) {
+    const auto lines = regfile::read::SplitLines(text).items;
+    hive->problem = Located(file, lines.empty() ? 0 : lines.back().number,
+                            "the file ends inside a key's block: it was cut short");
+  }
+  if (!hive->problem.empty()) {
+    hive->root = Node{};
+    hive->readOnly.clear();
   }
 }
 
@@ -333,48 +380,79 @@ Hive* LoadLocked(HiveId id, const fs::path& file, int lockFd) {
   auto& entry = g_cache[file.string()];
   if (entry.hive && entry.stamp == stamp) return entry.hive.get();
   auto hive = std::make_unique<Hive>();
-  std::string bytes;
-  if (stamp.exists && emu::ReadWholeFile(file, &bytes) && !bytes.empty()) {
-    regfile::Document doc;
-    if (!regfile::Parse(regfile::DecodeFileBytes(bytes), &doc)) hive->damaged = true;
-    LoadDocument(doc, id, hive.get());
+  if (stamp.exists) {
+    std::string bytes;
+    if (!emu::ReadWholeFile(file, &bytes))
+      hive->problem = Located(file, 0, std::string("cannot be read: ") + std::strerror(errno));
+    else
+      LoadStrict(id, file, bytes, hive.get());
   }
   entry.stamp = stamp;
   entry.hive = std::move(hive);
   return entry.hive.get();
 }
 
-bool StoreLocked(HiveId id, const fs::path& file, int lockFd, Hive* hive) {
-  WriteGeneration(lockFd, ReadGeneration(lockFd) + 1);
-  if (hive->damaged) {
-    // Keep what a person wrote before the unreadable lines are dropped.
-    std::error_code ec;
-    auto copy = file;
-    copy += ".damaged";
-    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
-    hive->damaged = false;
+// Temporary files of writers that died before their rename.
+void RemoveStaleTemporaries(const fs::path& file) {
+  std::error_code ec;
+  const std::string prefix = file.filename().string() + ".tmp.";
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string pid = name.substr(prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long number = std::strtol(pid.c_str(), nullptr, 10);
+    if (number == ::getpid() || !emu::ProcessAlive(static_cast<int>(number))) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
   }
-  if (!emu::AtomicWriteFile(file, Serialize(*hive, id))) return false;
+}
+
+Long WriteError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return win::kErrorDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return win::kErrorAccessDenied;
+    default: return win::kErrorRegistryIoFailed;
+  }
+}
+
+Long StoreLocked(HiveId id, const fs::path& file, int lockFd, Hive* hive) {
+  WriteGeneration(lockFd, ReadGeneration(lockFd) + 1);
+  RemoveStaleTemporaries(file);
+  int error = 0;
+  if (!emu::AtomicWriteFile(file, Serialize(*hive, id), &error)) return WriteError(error);
   g_cache[file.string()].stamp = StampOf(file, lockFd);
-  return true;
+  return win::kErrorSuccess;
+}
+
+fs::path LockFileOf(const fs::path& file) {
+  auto lockPath = file;
+  lockPath += ".lock";
+  return lockPath;
 }
 
 // Runs fn(hive, &changed) under the hive's lock; a change is written back.
+// A hive that did not load whole is neither used nor written.
 template <class Fn>
 Long WithHive(HiveId id, bool write, Fn&& fn) {
   EnsureResetHook();
   const fs::path file = HiveFile(id);
-  auto lockPath = file;
-  lockPath += ".lock";
-  emu::FileLock lock(lockPath, write);
+  emu::FileLock lock(LockFileOf(file), write);
   if (!lock.Held()) return win::kErrorAccessDenied;
   std::lock_guard guard(g_cacheMutex);
   Hive* hive = LoadLocked(id, file, lock.Fd());
+  if (!hive->problem.empty()) return win::kErrorRegistryCorrupt;
   bool changed = false;
   Long rc = fn(*hive, &changed);
-  if (write && changed && !StoreLocked(id, file, lock.Fd(), hive)) {
-    g_cache.erase(file.string());  // the cached copy no longer matches the file
-    return win::kErrorAccessDenied;
+  if (write && changed) {
+    if (Long stored = StoreLocked(id, file, lock.Fd(), hive)) {
+      g_cache.erase(file.string());  // the cached copy no longer matches the file
+      return stored;
+    }
   }
   return rc;
 }
@@ -417,6 +495,7 @@ Long OpenOrCreate(HKey root, std::string_view subKey, DWord access, HKey* result
   OpenKeyInfo base;
   if (Long rc = Resolve(root, &base)) return rc;
   auto names = SplitNames(subKey);
+  if (!IsValidUtf8(subKey)) return win::kErrorInvalidParameter;
   for (const auto& n : names)
     if (!ValidKeyName(n)) return create ? win::kErrorInvalidParameter : win::kErrorFileNotFound;
   Path path = base.path;
@@ -498,6 +577,7 @@ Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data
 }
 
 Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data) {
+  if (!IsValidUtf8(name)) return win::kErrorInvalidParameter;
   const std::string folded = FoldCase(name);
   return WithKey(key, kKeyQueryValue, false, [&](Hive&, Node& node, const OpenKeyInfo&, bool*) -> Long {
     const Value* v = node.FindValue(folded);
@@ -509,7 +589,7 @@ Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data)
 }
 
 Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWord size) {
-  if (size && !data) return win::kErrorInvalidParameter;
+  if ((size && !data) || !ValidValueName(name)) return win::kErrorInvalidParameter;
   std::string bytes(static_cast<const char*>(data), size);
   std::string folded = FoldCase(name);
   return WithKey(key, kKeySetValue, true, [&](Hive& hive, Node& node, const OpenKeyInfo& info, bool* changed) -> Long {
@@ -523,6 +603,7 @@ Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWo
 }
 
 Long DeleteValue(HKey key, std::string_view name) {
+  if (!IsValidUtf8(name)) return win::kErrorInvalidParameter;
   const std::string folded = FoldCase(name);
   return WithKey(key, kKeySetValue, true, [&](Hive& hive, Node& node, const OpenKeyInfo& info, bool* changed) -> Long {
     if (!node.FindValue(folded)) return win::kErrorFileNotFound;
@@ -534,6 +615,7 @@ Long DeleteValue(HKey key, std::string_view name) {
 }
 
 Long DeleteKey(HKey root, std::string_view subKey, DWord /*samDesired: one view here*/) {
+  if (!IsValidUtf8(subKey)) return win::kErrorInvalidParameter;
   OpenKeyInfo base;
   if (Long rc = Resolve(root, &base)) return rc;
   Path path = base.path;
@@ -584,6 +666,7 @@ Long FlushKey(HKey key) {
 }
 
 Long SetKeyReadOnly(HKey root, std::string_view subKey, bool readOnly) {
+  if (!IsValidUtf8(subKey)) return win::kErrorInvalidParameter;
   OpenKeyInfo base;
   if (Long rc = Resolve(root, &base)) return rc;
   auto names = SplitNames(subKey);
@@ -616,6 +699,225 @@ Long SetKeyReadOnly(HKey root, std::string_view subKey, bool readOnly) {
     }
     return win::kErrorSuccess;
   });
+}
+
+namespace {
+
+bool HiveOfRoot(HKey root, HiveId* id) {
+  switch (root) {
+    case kHKeyClassesRoot: *id = HiveId::kClassesRoot; return true;
+    case kHKeyCurrentUser: *id = HiveId::kCurrentUser; return true;
+    case kHKeyLocalMachine: *id = HiveId::kLocalMachine; return true;
+    default: return false;
+  }
+}
+
+std::size_t CountValues(const Node& node, std::size_t* keys) {
+  std::size_t values = node.values.size();
+  for (const auto& child : node.children) {
+    ++*keys;
+    values += CountValues(*child, keys);
+  }
+  return values;
+}
+
+// The text of a damaged file as far as it can be read: a line with bytes that
+// are not valid UTF-8 is dropped (a key line becomes one the reader refuses,
+// so that its values do not land in the key before it). Line numbers stay.
+std::string LenientText(const std::string& bytes, std::vector<regfile::ParseError>* dropped) {
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+    return Utf16LeBytesToUtf8(std::string_view(bytes).substr(2));
+  std::string_view raw = bytes;
+  if (raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
+  const auto lines = regfile::read::SplitLines(raw);
+  std::string text;
+  for (const auto& line : lines.items) {
+    if (IsValidUtf8(line.text)) {
+      text += line.text;
+    } else {
+      dropped->push_back({line.number, "bytes that are not valid UTF-8"});
+      if (regfile::read::KindOf(line.text) == regfile::read::Kind::kKey) text += '[';
+    }
+    text += '\n';
+  }
+  if (!lines.endsWithNewline && !text.empty()) text.pop_back();
+  return text;
+}
+
+// "<hive>.damaged.N" with the first N not taken; never replaces a file.
+bool SaveCopy(const fs::path& file, const std::string& bytes, std::string* saved, int* error) {
+  for (int n = 1; n < 100000; ++n) {
+    auto copy = file;
+    copy += ".damaged." + std::to_string(n);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      *error = errno;
+      return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+      const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += static_cast<std::size_t>(w);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (!ok) *error = errno;
+    ::close(fd);
+    if (!ok) {
+      ::unlink(copy.c_str());
+      return false;
+    }
+    *saved = copy.string();
+    return true;
+  }
+  *error = EEXIST;
+  return false;
+}
+
+}  // namespace
+
+Long CheckHive(HKey root, std::string* problem) {
+  HiveId id;
+  if (!HiveOfRoot(root, &id)) return win::kErrorInvalidHandle;
+  EnsureResetHook();
+  const fs::path file = HiveFile(id);
+  emu::FileLock lock(LockFileOf(file), false);
+  if (!lock.Held()) return win::kErrorAccessDenied;
+  std::lock_guard guard(g_cacheMutex);
+  const Hive* hive = LoadLocked(id, file, lock.Fd());
+  if (problem) *problem = hive->problem;
+  return hive->problem.empty() ? win::kErrorSuccess : win::kErrorRegistryCorrupt;
+}
+
+Long RepairHive(HKey root, HiveRepair* report) {
+  HiveId id;
+  if (!HiveOfRoot(root, &id) || !report) return win::kErrorInvalidParameter;
+  *report = HiveRepair{};
+  EnsureResetHook();
+  const fs::path file = HiveFile(id);
+  report->file = file.string();
+  emu::FileLock lock(LockFileOf(file), true);
+  if (!lock.Held()) return win::kErrorAccessDenied;
+  std::lock_guard guard(g_cacheMutex);
+  if (LoadLocked(id, file, lock.Fd())->problem.empty()) return win::kErrorSuccess;
+  std::string bytes;
+  if (!emu::ReadWholeFile(file, &bytes)) return WriteError(errno);
+  std::vector<regfile::ParseError> dropped;
+  const std::string text = LenientText(bytes, &dropped);
+  regfile::Document doc;
+  regfile::Parse(text, &doc, &dropped, regfile::Header::kOptional);
+  if (bytes.empty()) dropped.push_back({0, "the file is empty"});
+  auto hive = std::make_unique<Hive>();
+  LoadDocument(doc, id, hive.get(), &dropped);
+  if (!doc.closed && !text.empty()) {
+    const auto lines = regfile::read::SplitLines(text).items;
+    dropped.push_back({lines.empty() ? 0 : lines.back().number,
+                       "the file was cut short here: whatever followed is lost"});
+  }
+  std::stable_sort(dropped.begin(), dropped.end(),
+                   [](const auto& a, const auto& b) { return a.line < b.line; });
+  for (const auto& d : dropped)
+    report->dropped.push_back("line " + std::to_string(d.line) + ": " + d.message);
+  int error = 0;
+  if (!SaveCopy(file, bytes, &report->savedCopy, &error)) return WriteError(error);
+  if (Long rc = StoreLocked(id, file, lock.Fd(), hive.get())) {
+    g_cache.erase(file.string());
+    return rc;
+  }
+  report->values = CountValues(hive->root, &report->keys);
+  g_cache[file.string()].hive = std::move(hive);
+  return win::kErrorSuccess;
+}
+
+Long Import(const std::vector<ImportKey>& keys, std::string* problem) {
+  std::string ignored;
+  std::string& why = problem ? *problem : ignored;
+  auto refuse = [&](const ImportKey& key, Long rc, const std::string& what) {
+    why = "line " + std::to_string(key.line) + ": " + what;
+    return rc;
+  };
+  struct Step {
+    HiveId id;
+    const ImportKey* key;
+    std::vector<std::string> names;
+    Path path;
+  };
+  std::vector<Step> steps;
+  bool touched[3] = {false, false, false};
+  for (const auto& key : keys) {
+    Step step;
+    step.key = &key;
+    if (!HiveOfRoot(key.root, &step.id)) return refuse(key, win::kErrorInvalidParameter, "unknown root key");
+    if (!IsValidUtf8(key.subKey)) return refuse(key, win::kErrorInvalidParameter, "a key name that is not valid UTF-8");
+    step.names = SplitNames(key.subKey);
+    for (const auto& n : step.names)
+      if (!ValidKeyName(n)) return refuse(key, win::kErrorInvalidParameter, "an invalid key name: " + n);
+    if (key.remove && step.names.empty()) return refuse(key, win::kErrorAccessDenied, "a hive's root cannot be deleted");
+    for (const auto& v : key.values)
+      if (!ValidValueName(v.name)) return refuse(key, win::kErrorInvalidParameter, "an invalid value name");
+    step.path = FoldAll(step.names);
+    touched[static_cast<int>(step.id)] = true;
+    steps.push_back(std::move(step));
+  }
+  EnsureResetHook();
+  // Every hive the text touches is locked, in one order, before any is read.
+  const HiveId order[] = {HiveId::kClassesRoot, HiveId::kCurrentUser, HiveId::kLocalMachine};
+  std::vector<std::unique_ptr<emu::FileLock>> locks(3);
+  fs::path files[3];
+  for (HiveId id : order) {
+    const int i = static_cast<int>(id);
+    if (!touched[i]) continue;
+    files[i] = HiveFile(id);
+    locks[i] = std::make_unique<emu::FileLock>(LockFileOf(files[i]), true);
+    if (!locks[i]->Held()) return win::kErrorAccessDenied;
+  }
+  std::lock_guard guard(g_cacheMutex);
+  Hive* hives[3] = {nullptr, nullptr, nullptr};
+  for (int i = 0; i < 3; ++i) {
+    if (!touched[i]) continue;
+    hives[i] = LoadLocked(static_cast<HiveId>(i), files[i], locks[i]->Fd());
+    if (!hives[i]->problem.empty()) {
+      why = hives[i]->problem;
+      return win::kErrorRegistryCorrupt;
+    }
+  }
+  for (const auto& step : steps) {
+    const Hive& hive = *hives[static_cast<int>(step.id)];
+    bool denied = IsProtected(hive, step.path);
+    if (step.key->remove)
+      for (const auto& mark : hive.readOnly) denied = denied || IsPrefix(step.path, mark.path);
+    if (denied) return refuse(*step.key, win::kErrorAccessDenied, "the key is protected");
+  }
+  for (const auto& step : steps) {
+    Hive& hive = *hives[static_cast<int>(step.id)];
+    if (step.key->remove) {
+      Node* parent = Find(&hive.root, Path(step.path.begin(), step.path.end() - 1));
+      if (parent) parent->RemoveChild(step.path.back());
+      continue;
+    }
+    Node* node = &hive.root;
+    for (std::size_t i = 0; i < step.names.size(); ++i) {
+      Node* child = node->Child(step.path[i]);
+      node = child ? child : node->AddChild(step.names[i], step.path[i]);
+    }
+    for (const auto& v : step.key->values) {
+      if (v.remove) node->RemoveValue(FoldCase(v.name));
+      else node->PutValue(v.name, FoldCase(v.name), v.type, v.data);
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!touched[i]) continue;
+    if (Long rc = StoreLocked(static_cast<HiveId>(i), files[i], locks[i]->Fd(), hives[i])) {
+      // This hive and the ones after it keep their files; drop what was applied in memory.
+      for (int j = i; j < 3; ++j)
+        if (touched[j]) g_cache.erase(files[j].string());
+      why = files[i].string() + ": the hive could not be written";
+      return rc;
+    }
+  }
+  return win::kErrorSuccess;
 }
 
 HKey RootKeyFromName(std::string_view name) {
