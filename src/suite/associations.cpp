@@ -30,7 +30,7 @@ void AddToOpenWithList(const std::string& listKey) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
   for (int i = 0; i < 26; ++i) {
     const std::string letter(1, kLetters[i]);
-    if (Read(listKey, letter) == kSuiteExe) return;
+    if (platform::SameTextI(Read(listKey, letter), kSuiteExe)) return;  // the list ignores case
     if (utils::RegValueExists(utils::kHKeyCurrentUser, listKey, letter, false)) continue;
     Write(listKey, letter, kSuiteExe);
     const std::string mru = Read(listKey, "MRUList");

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "platform/text.h"
 
@@ -18,9 +19,16 @@ struct Split {
   std::int64_t ms;   // milliseconds into that day
 };
 
+// The years 1 to 9999. Values beyond them (from a damaged column or text)
+// saturate to the nearest end rather than overflow the arithmetic below.
+constexpr std::int64_t kMinDay = -693593;  // 1 January 0001
+constexpr std::int64_t kMaxDay = 2958465;  // 31 December 9999
+
 Split SplitValue(TDateTime value) {
   if (!std::isfinite(value)) return {0, 0};
   const double whole = std::trunc(value);
+  if (whole < static_cast<double>(kMinDay)) return {kMinDay, 0};
+  if (whole > static_cast<double>(kMaxDay)) return {kMaxDay, kMSecsPerDay - 1};
   Split s{static_cast<std::int64_t>(whole),
           std::llround(std::fabs(value - whole) * static_cast<double>(kMSecsPerDay))};
   if (s.ms >= kMSecsPerDay) {
@@ -498,20 +506,35 @@ TDateTime MillisecondsToDateTime(std::int64_t milliseconds) {
   return Compose(day - kDateDelta, milliseconds - day * kMSecsPerDay);
 }
 
+namespace {
+
+// count * unit milliseconds, saturating at the ends of the 64-bit range.
+std::int64_t Scaled(std::int64_t count, std::int64_t unit) {
+  std::int64_t out = 0;
+  if (__builtin_mul_overflow(count, unit, &out))
+    return count < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  return out;
+}
+
+}  // namespace
+
 TDateTime IncMilliSecond(TDateTime value, std::int64_t milliseconds) {
-  return MillisecondsToDateTime(DateTimeToMilliseconds(value) + milliseconds);
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(DateTimeToMilliseconds(value), milliseconds, &sum))
+    sum = milliseconds < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  return MillisecondsToDateTime(sum);
 }
 TDateTime IncDay(TDateTime value, std::int64_t days) {
-  return IncMilliSecond(value, days * kMSecsPerDay);
+  return IncMilliSecond(value, Scaled(days, kMSecsPerDay));
 }
 TDateTime IncHour(TDateTime value, std::int64_t hours) {
-  return IncMilliSecond(value, hours * 3600000);
+  return IncMilliSecond(value, Scaled(hours, 3600000));
 }
 TDateTime IncMinute(TDateTime value, std::int64_t minutes) {
-  return IncMilliSecond(value, minutes * 60000);
+  return IncMilliSecond(value, Scaled(minutes, 60000));
 }
 TDateTime IncSecond(TDateTime value, std::int64_t seconds) {
-  return IncMilliSecond(value, seconds * 1000);
+  return IncMilliSecond(value, Scaled(seconds, 1000));
 }
 
 std::int64_t MilliSecondsBetween(TDateTime a, TDateTime b) {

@@ -43,6 +43,9 @@ std::string ToDelimitedText(const std::vector<std::string>& items, char delimite
 std::vector<std::string> FromDelimitedText(std::string_view text, char delimiter, char quote,
                                            bool strict) {
   std::vector<std::string> items;
+  // Outside strict mode the text ends at a NUL, as a C string does (a NUL is
+  // neither a blank to skip nor a character of an item).
+  if (!strict) text = text.substr(0, text.find('\0'));
   std::size_t p = 0;
   const std::size_t n = text.size();
   auto skipBlanks = [&] {

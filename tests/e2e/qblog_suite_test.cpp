@@ -94,20 +94,22 @@ TEST_F(QbLogSuiteTest, ProfileAccessOnAFreshHost) {
   EXPECT_TRUE(WorldReadWrite(DataRoot()));
 }
 
-TEST_F(QbLogSuiteTest, ProfileAccessGrantsEveryFileAndTheDirectSubFolders) {
+TEST_F(QbLogSuiteTest, ProfileAccessGrantsEveryFileAndEveryFolderBelow) {
   test::WriteFile(DataRoot() / "Settings-Custom.ini", "[Custom]\r\n");
   for (int i = 0; i < 3000; ++i)
-    test::WriteFile(DataRoot() / ("Folder" + std::to_string(i % 7)) / "Deep" / ("f" + std::to_string(i) + ".txt"), "x");
+    test::WriteFile(DataRoot() / ("Folder" + std::to_string(i % 7)) / "Deep" / "Deeper" / ("f" + std::to_string(i) + ".txt"), "x");
   for (auto& e : fs::recursive_directory_iterator(DataRoot()))
     fs::permissions(e.path(), fs::perms::others_all, fs::perm_options::remove);
   Run({"-CP"});
-  int files = 0;
+  int files = 0, folders = 0;
   for (auto& e : fs::recursive_directory_iterator(DataRoot())) {
-    if (e.is_regular_file()) {
-      ++files;
-      ASSERT_TRUE(WorldReadWrite(e.path())) << e.path();
-    }
+    if (e.is_regular_file()) ++files;
+    else ++folders;
+    // Every file and every folder, three levels down too: the inheritable
+    // Everyone entry passes on to what exists, as Windows passes it on.
+    ASSERT_TRUE(WorldReadWrite(e.path())) << e.path();
   }
+  EXPECT_EQ(folders, 21);
   EXPECT_EQ(files, 3001);
   for (int i = 0; i < 7; ++i) EXPECT_TRUE(WorldReadWrite(DataRoot() / ("Folder" + std::to_string(i))));
 }

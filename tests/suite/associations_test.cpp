@@ -18,7 +18,8 @@ class AssociationsTest : public test::HostFixture, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    if (!Version6()) platform::SetHostSetting("WindowsMajor", "5");
+    // The host as the Windows it stands for: 10 takes the user-choice branch, XP the other.
+    platform::SetHostSetting("WindowsMajor", Version6() ? "10" : "5");
   }
   static bool Version6() { return GetParam(); }
   static std::string Get(const std::string& key, const std::string& name) {
@@ -47,6 +48,14 @@ TEST_P(AssociationsTest, OpenWithListTakesTheFirstFreeLetter) {
   SetFileAssociation(".pdf", false);  // already listed: nothing added
   EXPECT_EQ(Get(kList, "c"), "<none>");
   EXPECT_EQ(Get(kList, "MRUList"), "ab");
+}
+
+TEST_P(AssociationsTest, OpenWithListMatchesTheSuiteIgnoringCase) {
+  Set(kList, "a", "QUILLBOX.EXE");
+  Set(kList, "MRUList", "a");
+  SetFileAssociation(".pdf", true);
+  EXPECT_EQ(Get(kList, "b"), "<none>");  // no second letter for the same program
+  EXPECT_EQ(Get(kList, "MRUList"), "a");
 }
 
 TEST_P(AssociationsTest, ScanStopsAtTheFirstFreeLetterBeforeAnEntryFurtherOn) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "host_fixture.h"
 #include "platform/host.h"
 
@@ -98,6 +101,26 @@ TEST(DayCountTest, BetweenTruncatesTheAbsoluteDifference) {
   EXPECT_EQ(MilliSecondsBetween(a, a), 0);
   EXPECT_EQ(DateOf(a), EncodeDate(2024, 1, 1));
   EXPECT_NEAR(TimeOf(a), 22.0 / 24.0, 1e-12);
+}
+
+// Values beyond the years 1 to 9999 (a damaged column, a settings text)
+// saturate instead of overflowing (undefined behaviour before).
+TEST(DayCountTest, ValuesOutOfRangeSaturate) {
+  for (double value : {9.2e18, -9.2e18, 1e300, -1e300, 3e6, -7e5}) {
+    SCOPED_TRACE(value);
+    const bool high = value > 0;
+    EXPECT_EQ(Describe(value), high ? "9999-12-31 23:59:59.999" : "0001-01-01 00:00:00.000");
+    EXPECT_EQ(DateOf(value), high ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1));
+    EXPECT_FALSE(FormatDateTime("yyyy-mm-dd", value).empty());
+    EXPECT_GE(DaysBetween(value, 0), 693593);
+  }
+  const TDateTime a = EncodeDate(2024, 1, 1);
+  for (std::int64_t n : {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+    EXPECT_TRUE(std::isfinite(IncDay(a, n)));
+    EXPECT_TRUE(std::isfinite(IncHour(a, n)));
+    EXPECT_TRUE(std::isfinite(IncMilliSecond(a, n)));
+  }
+  EXPECT_EQ(IncDay(a, 1), EncodeDate(2024, 1, 2));
 }
 
 TEST(FormatDateTimeTest, RendersThePatternLetters) {

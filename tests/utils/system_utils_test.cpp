@@ -17,10 +17,29 @@ namespace {
 class SystemUtilsTest : public test::HostFixture {};
 
 TEST_F(SystemUtilsTest, WindowsVersionFromHost) {
-  EXPECT_TRUE(IsWindowsVersion6());
+  EXPECT_TRUE(IsWindowsVersion6());  // the default host is Windows 10
   EXPECT_FALSE(IsWow64());  // the 64-bit tool never runs under WOW64
-  platform::SetHostSetting("WindowsMajor", "5");
-  EXPECT_FALSE(IsWindowsVersion6());
+  // The host's real version, and what Windows tells a program without a
+  // newer-Windows manifest.
+  struct Case {
+    const char* major;
+    const char* minor;  // "" = not set
+    platform::DWord toldMajor, toldMinor;
+    bool version6;
+  };
+  const Case cases[] = {
+      {"10", "0", 6, 2, true},  {"11", "", 6, 2, true}, {"6", "3", 6, 2, true},
+      {"6", "2", 6, 2, true},   {"6", "1", 6, 1, true}, {"6", "0", 6, 0, true},
+      {"5", "1", 5, 1, false},  {"5", "", 5, 1, false},
+  };
+  for (const auto& c : cases) {
+    platform::SetHostSetting("WindowsMajor", c.major);
+    platform::SetHostSetting("WindowsMinor", c.minor);
+    const auto told = platform::GetWindowsVersion();
+    EXPECT_EQ(told.major, c.toldMajor) << c.major << "." << c.minor;
+    EXPECT_EQ(told.minor, c.toldMinor) << c.major << "." << c.minor;
+    EXPECT_EQ(IsWindowsVersion6(), c.version6) << c.major << "." << c.minor;
+  }
   EXPECT_FALSE(IsWow64());
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/emulated/files_internal.h"
 #include "platform/files.h"
@@ -246,6 +247,21 @@ Long SetNamedSecurityInfo(std::string_view path, int objectType, DWord securityI
   } else if (::acl_set_file(host.c_str(), ACL_TYPE_DEFAULT, acl) != 0) {
     // A file system without ACLs keeps the mode bits only.
     if (errno != ENOTSUP && errno != EOPNOTSUPP) result = static_cast<Long>(emu::ErrorFromErrno(errno));
+  }
+  if (result == win::kErrorSuccess) {
+    // As Windows does, the inheritable entries pass on to what already exists
+    // below: each folder and file gains them (on top of its own), and each
+    // folder passes them on to what is created in it later.
+    const mode_t inherited = static_cast<mode_t>((iu << 6) | (ig << 3) | io);
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
+      struct stat child;
+      if (::lstat(it->path().c_str(), &child) != 0 || S_ISLNK(child.st_mode)) continue;
+      const bool childDir = S_ISDIR(child.st_mode);
+      const mode_t wanted = (child.st_mode & 07777) | (childDir ? inherited : (inherited & 0666));
+      if (wanted != (child.st_mode & 07777)) ::chmod(it->path().c_str(), wanted);
+      if (childDir) ::acl_set_file(it->path().c_str(), ACL_TYPE_DEFAULT, acl);
+    }
   }
   ::acl_free(acl);
   return result;

@@ -32,11 +32,15 @@ std::string LoginName() {
 }  // namespace
 
 WindowsVersionInfo GetWindowsVersion() {
-  WindowsVersionInfo info;
-  info.major = SettingNumber("WindowsMajor", 6);
-  info.minor = SettingNumber("WindowsMinor", info.major == 6 ? 2 : 0);
-  info.build = SettingNumber("WindowsBuild", info.major == 6 ? 9200 : 2600);
-  return info;
+  // The host settings describe the machine's real Windows (default 10.0). The
+  // tool's manifest declares no newer-Windows compatibility, so Windows 8 and
+  // later tell it 6.2, as they tell every such program; older ones the truth.
+  WindowsVersionInfo real;
+  real.major = SettingNumber("WindowsMajor", 10);
+  real.minor = SettingNumber("WindowsMinor", real.major == 6 ? 2 : real.major == 5 ? 1 : 0);
+  real.build = SettingNumber("WindowsBuild", real.major >= 10 ? 19045 : real.major == 5 ? 2600 : 7601);
+  if (real.major > 6 || (real.major == 6 && real.minor >= 2)) return WindowsVersionInfo{6, 2, 9200};
+  return real;
 }
 
 // The tool is a 64-bit process: never running under WOW64.

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/*_fuzz.cpp) with clang, libFuzzer and the
+# sanitizers into build-fuzz/, then runs each one, two at a time.
+#   scripts/fuzz.sh [SECONDS]   each target for SECONDS (default 300)
+#   scripts/fuzz.sh --ci        all targets within a fixed budget (CI)
+# A finding stops with its input saved under build-fuzz/findings/<name>/; once
+# fixed, copy that input into fuzz/regressions/<name>/ so every build replays it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+dir=${FUZZ_BUILD_DIR:-build-fuzz}
+seconds=300
+budget=""
+if [ "${1:-}" = "--ci" ]; then
+  budget=${QB_FUZZ_BUDGET:-150}  # seconds of fuzzing in all, over two cores
+elif [ -n "${1:-}" ]; then
+  seconds=$1
+fi
+
+targets=()
+for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DQB_FUZZ=ON -DQB_BUILD_TESTS=OFF \
+  -DQB_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" --target "${targets[@]}"
+if [ -n "$budget" ]; then
+  seconds=$(( budget * 2 / ${#targets[@]} ))
+  (( seconds < 5 )) && seconds=5
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run() {
+  local target=$1 name=${1%_fuzz}
+  local corpus="$dir/corpus/$name" findings="$dir/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  # Seeds and regression inputs start the working corpus; new inputs stay in build-fuzz/.
+  cp -n "fuzz/corpus/$name/"* "$corpus/" 2>/dev/null || true
+  cp -n "fuzz/regressions/$name/"* "$corpus/" 2>/dev/null || true
+  if "$dir/bin/$target" "$corpus" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+       -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/" >"$dir/$target.log" 2>&1; then
+    echo "fuzz $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/$target.log" | grep -o '[0-9]*$') inputs, no finding"
+  else
+    echo "fuzz $name: FINDING (log: $dir/$target.log, input in $findings/)"
+    tail -n 40 "$dir/$target.log"
+    return 1
+  fi
+}
+
+failed=0
+pids=()
+names=()
+for target in "${targets[@]}"; do
+  run "$target" &
+  pids+=($!)
+  names+=("$target")
+  if (( ${#pids[@]} == 2 )); then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+if (( failed )); then
+  echo "fuzz: findings above" >&2
+  exit 1
+fi
+echo "fuzz: ${#targets[@]} targets, ${seconds}s each, no finding"
