@@ -20,11 +20,8 @@ void SetHostRoot(const std::filesystem::path& root);
 // Host settings live in "<root>/host.conf" as Name=Value lines (names ignore
 // letter case). They describe the emulated machine: WindowsMajor, WindowsMinor,
 // ComputerName, UserName, DenyGlobalObjects, ...
-// Settings are kept in the process and read again only when the file changed.
 std::string HostSetting(std::string_view name, std::string_view fallback = {});
-// False (and nothing written) for a name that is empty or holds '=', or a
-// name or value with a line break: each setting is one line.
-bool SetHostSetting(std::string_view name, std::string_view value);
+void SetHostSetting(std::string_view name, std::string_view value);
 
 // The folder that holds the host's UNC tree: "\\server\share" is
 // <UncRoot>/server/share. The host setting "UncRoot" names it (a relative

@@ -13,6 +13,13 @@
 
 #include "platform/win_types.h"
 
+namespace qb::platform::win {
+// The hive's file cannot be read whole (ERROR_REGISTRY_CORRUPT), or written
+// (ERROR_REGISTRY_IO_FAILED).
+constexpr Long kErrorRegistryCorrupt = 1015;
+constexpr Long kErrorRegistryIoFailed = 1016;
+}  // namespace qb::platform::win
+
 namespace qb::platform::reg {
 
 // Root keys and open keys share one handle type, as HKEY does.

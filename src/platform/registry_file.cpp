@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <unicode/utf8.h>
+
 #include "platform/text.h"
 
 namespace qb::platform::regfile {
@@ -535,6 +537,24 @@ std::string DecodeFileBytes(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return AnsiToUtf8(bytes);
 }
+
+namespace {
+
+// Offset of the first byte that is not valid UTF-8; npos when all are.
+std::size_t FirstInvalidUtf8(std::string_view bytes) {
+  int64_t i = 0;
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto length = static_cast<int64_t>(bytes.size());
+  while (i < length) {
+    const int64_t at = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return static_cast<std::size_t>(at);
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
 
 bool DecodeStrict(std::string_view bytes, std::string* text, std::size_t* badLine) {
   auto lineAt = [](std::string_view decoded, std::size_t offset, std::size_t unit) {

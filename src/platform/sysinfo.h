@@ -16,10 +16,7 @@ struct WindowsVersionInfo {
   DWord minor = 2;
   DWord build = 9200;
 };
-// What GetVersionEx reports to the suite. The host settings WindowsMajor,
-// WindowsMinor and WindowsBuild describe the machine (default Windows 10);
-// like Windows, the answer is 6.2 on Windows 8 and later for a program whose
-// manifest declares no newer version, the true version before that.
+// What GetVersionEx reports to the suite (host settings WindowsMajor/WindowsMinor).
 WindowsVersionInfo GetWindowsVersion();
 // IsWow64Process for the current process; false when the query is missing.
 std::optional<bool> QueryWow64Process();

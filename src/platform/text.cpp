@@ -169,19 +169,16 @@ std::string AnsiToUtf8(std::string_view bytes) {
   return ToUtf8(u);
 }
 
-bool IsValidUtf8(std::string_view bytes) { return FirstInvalidUtf8(bytes) == std::string_view::npos; }
-
-std::size_t FirstInvalidUtf8(std::string_view bytes) {
-  int64_t i = 0;
+bool IsValidUtf8(std::string_view bytes) {
+  int32_t i = 0;
   const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto length = static_cast<int64_t>(bytes.size());
+  int32_t length = static_cast<int32_t>(bytes.size());
   while (i < length) {
-    const int64_t at = i;
     UChar32 c;
     U8_NEXT(s, i, length, c);
-    if (c < 0) return static_cast<std::size_t>(at);
+    if (c < 0) return false;
   }
-  return std::string_view::npos;
+  return true;
 }
 
 }  // namespace qb::platform

@@ -31,7 +31,5 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 std::string Utf8ToAnsi(std::string_view text, bool* lossy = nullptr);
 std::string AnsiToUtf8(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
-// Offset of the first byte that is not valid UTF-8; npos when all are.
-std::size_t FirstInvalidUtf8(std::string_view bytes);
 
 }  // namespace qb::platform

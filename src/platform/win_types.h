@@ -22,8 +22,6 @@ constexpr Long kErrorInvalidParameter = 87;
 constexpr Long kErrorMoreData = 234;
 constexpr Long kErrorNoMoreItems = 259;
 constexpr Long kErrorCancelled = 1223;
-constexpr Long kErrorRegistryCorrupt = 1015;
-constexpr Long kErrorRegistryIoFailed = 1016;
 constexpr Long kErrorKeyDeleted = 1018;
 constexpr Long kErrorNoAssociation = 1155;
 

@@ -1,7 +1,11 @@
 // qbenv reg, run as a separate program against the test's host.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -447,6 +451,34 @@ TEST_F(QbenvRegTest, ADamagedHiveIsReportedLeftAloneAndRepaired) {
   const auto linesKept = static_cast<platform::DWord>(std::count(cut.begin(), cut.end(), '\n') - 3);
   EXPECT_EQ(values, linesKept);
   ExpectOk({"add", "HKLM\\Software\\Forty", "/v", "new", "/d", "x", "/f"});
+}
+
+// Writers killed at random moments: every value whose writer finished is
+// kept, and the next writer removes the temporary files the killed ones left.
+TEST_F(QbenvRegTest, KilledWritersLoseNothingFinishedAndLeaveNoTemporaryFile) {
+  constexpr int kWriters = 60;
+  std::vector<std::string> finished;
+  std::srand(17);
+  for (int i = 0; i < kWriters; ++i) {
+    const std::string name = "w" + std::to_string(i);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const std::string exe = BinPath("qbenv").string();
+      ::execl(exe.c_str(), exe.c_str(), "reg", "add", "HKCU\\Software\\Killed", "/v", name.c_str(), "/t",
+              "REG_DWORD", "/d", "1", "/f", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::usleep(static_cast<useconds_t>(std::rand() % 20000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finished.push_back(name);
+  }
+  ExpectOk({"add", "HKCU\\Software\\Killed", "/v", "last", "/d", "x", "/f"});
+  for (const auto& name : finished)
+    EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Killed", name), std::string("\1\0\0\0", 4)) << name;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "registry"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
 }
 
 TEST_F(QbenvRegTest, HostSettingsAreOneLineEach) {

@@ -422,6 +422,40 @@ TEST_F(RegistryTest, ADamagedHiveIsNeverReplacedAndRepairKeepsWhatCanBeRead) {
   EXPECT_TRUE(none.savedCopy.empty());
 }
 
+// A hive cut at any point either loads whole or is refused. The one cut the
+// format cannot tell from a whole file is at the end of a key's block (the
+// blank line that closes it): the keys after it are then simply absent.
+TEST_F(RegistryTest, AHiveCutAnywhereNeverLoadsInPart) {
+  for (int k = 0; k < 4; ++k) {
+    HKey key = Create(kHKeyLocalMachine, "Software\\Cut\\K" + std::to_string(k));
+    for (int v = 0; v < 3; ++v) Put(key, "v" + std::to_string(v), kRegBinary, std::string(30, 'a' + v));
+    CloseKey(key);
+  }
+  const auto file = root_ / "registry/HKLM.reg";
+  const std::string whole = test::ReadFile(file);
+  int refused = 0, untold = 0;
+  for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+    const std::string part = whole.substr(0, cut);
+    test::WriteFile(file, part);
+    ResetHostCaches();
+    if (CheckHive(kHKeyLocalMachine, nullptr) != kErrorSuccess) {
+      ++refused;
+      continue;
+    }
+    ++untold;
+    // Only at a block's end, and then every key it holds is whole.
+    ASSERT_TRUE(cut >= 2 && part.substr(cut - 2) == "\n\n") << "cut at " << cut;
+    for (int k = 0; k < 4; ++k) {
+      HKey key = 0;
+      if (OpenKey(kHKeyLocalMachine, "Software\\Cut\\K" + std::to_string(k), kKeyRead, &key)) continue;
+      EXPECT_EQ(ValueNames(key).size(), 3u) << "cut at " << cut;
+      CloseKey(key);
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_LE(untold, 7);  // the block ends: the header's, Software, Software\Cut and K0 to K3
+}
+
 TEST_F(RegistryTest, RefusesNamesThatAreNotUtf8OrBeyondWindowsLimits) {
   const auto file = root_ / "registry/HKLM.reg";
   HKey key = Create(kHKeyLocalMachine, "Software\\Names");

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "platform/emulated/host_internal.h"
 #include "platform/host.h"
 
 namespace qbenv {
@@ -17,11 +18,12 @@ int HostCommand(const Args& args) {
     return 0;
   }
   if (args[0] == "set" && args.size() == 3) {
-    if (!qb::platform::SetHostSetting(args[1], args[2])) {
+    if (!qb::platform::emu::ValidHostSetting(args[1], args[2])) {
       std::fputs("qbenv: a host setting's name and value are one line each, and the name holds no '='\n",
                  stderr);
       return 2;
     }
+    qb::platform::SetHostSetting(args[1], args[2]);
     return 0;
   }
   std::fputs("qbenv: bad usage; usage: qbenv host [get NAME | set NAME VALUE]\n", stderr);

@@ -229,12 +229,20 @@ std::string HostSetting(std::string_view name, std::string_view fallback) {
   return std::string(fallback);
 }
 
-bool SetHostSetting(std::string_view name, std::string_view value) {
+// Host settings are kept in the process and read again only when the file
+// changed. A name that is empty or holds '=', or a name or value with a line
+// break, is refused (nothing written): each setting is one line.
+namespace emu {
+bool ValidHostSetting(std::string_view name, std::string_view value) {
   constexpr std::string_view kBreaks("\r\n\0", 3);
-  if (name.empty() || name.find('=') != std::string_view::npos ||
-      name.find_first_of(kBreaks) != std::string_view::npos ||
-      value.find_first_of(kBreaks) != std::string_view::npos)
-    return false;
+  return !name.empty() && name.find('=') == std::string_view::npos &&
+         name.find_first_of(kBreaks) == std::string_view::npos &&
+         value.find_first_of(kBreaks) == std::string_view::npos;
+}
+}  // namespace emu
+
+void SetHostSetting(std::string_view name, std::string_view value) {
+  if (!emu::ValidHostSetting(name, value)) return;
   emu::FileLock lock(HostRoot() / "host.conf.lock", true);
   auto entries = ReadConf();
   bool found = false;
@@ -247,9 +255,8 @@ bool SetHostSetting(std::string_view name, std::string_view value) {
   if (!found) entries.emplace_back(std::string(name), std::string(value));
   std::string content;
   for (auto& [key, current] : entries) content += key + "=" + current + "\n";
-  const bool ok = emu::AtomicWriteFile(ConfPath(), content);
+  emu::AtomicWriteFile(ConfPath(), content);
   ResetConfCache();
-  return ok;
 }
 
 }  // namespace qb::platform

@@ -31,6 +31,8 @@ std::string LoginName() {
 
 }  // namespace
 
+// The host settings WindowsMajor, WindowsMinor and WindowsBuild describe the
+// machine (default Windows 10).
 WindowsVersionInfo GetWindowsVersion() {
   // The host settings describe the machine's real Windows (default 10.0). The
   // tool's manifest declares no newer-Windows compatibility, so Windows 8 and

@@ -1,0 +1,129 @@
+// Registry reads next to the floor they compete with: reading the hive file
+// once. A read keeps the host settings and the parsed hive in the process and
+// parses again only when the file changed, so 10,000 reads of one value cost
+// a small part of 10,000 parses.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/registry.h"
+#include "platform/registry_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = qb::platform::reg;
+namespace regfile = qb::platform::regfile;
+
+constexpr int kReads = 10000;
+constexpr int kKeys = 200;     // each with 10 values: a hive of about 120 KB
+constexpr int kValues = 10;
+
+struct Host {
+  fs::path root;
+  fs::path hive;
+  Host() {
+    char pattern[] = "/tmp/qb-registry-bench-XXXXXX";
+    root = ::mkdtemp(pattern);
+    qb::platform::SetHostRoot(root);
+    for (int k = 0; k < kKeys; ++k) {
+      reg::HKey key = 0;
+      reg::CreateKey(reg::kHKeyLocalMachine, "Software\\Bench\\Key" + std::to_string(k), reg::kKeyAllAccess, &key);
+      for (int v = 0; v < kValues; ++v) {
+        const std::string data = "value number " + std::to_string(v);
+        reg::SetValue(key, "Value" + std::to_string(v), reg::kRegBinary, data.data(),
+                      static_cast<qb::platform::DWord>(data.size()));
+      }
+      reg::CloseKey(key);
+    }
+    hive = root / "registry" / "HKLM.reg";
+  }
+  ~Host() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+Host& TheHost() {
+  static Host host;
+  return host;
+}
+
+// 10,000 reads of one value through the registry calls.
+void BM_ReadOneValue10000Times(benchmark::State& state) {
+  TheHost();
+  std::string data;
+  for (auto _ : state) {
+    for (int i = 0; i < kReads; ++i) {
+      reg::HKey key = 0;
+      reg::OpenKey(reg::kHKeyLocalMachine, "Software\\Bench\\Key100", reg::kKeyRead, &key);
+      reg::QueryValue(key, "Value5", nullptr, &data);
+      reg::CloseKey(key);
+    }
+    benchmark::DoNotOptimize(data);
+  }
+}
+BENCHMARK(BM_ReadOneValue10000Times)->Unit(benchmark::kMillisecond);
+
+// The floor: reading the hive file once.
+void BM_FloorReadHiveFileOnce(benchmark::State& state) {
+  const fs::path hive = TheHost().hive;
+  for (auto _ : state) {
+    std::ifstream in(hive, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    benchmark::DoNotOptimize(bytes.str());
+  }
+}
+BENCHMARK(BM_FloorReadHiveFileOnce)->Unit(benchmark::kMillisecond);
+
+// What each read would cost if it parsed the hive again.
+void BM_ParseHiveOnce(benchmark::State& state) {
+  std::ifstream in(TheHost().hive, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string text = bytes.str();
+  for (auto _ : state) {
+    regfile::Document doc;
+    benchmark::DoNotOptimize(regfile::Parse(text, &doc));
+  }
+}
+BENCHMARK(BM_ParseHiveOnce)->Unit(benchmark::kMillisecond);
+
+// An import of 5,000 values in one write, next to writing the same text to a file.
+void BM_Import5000Values(benchmark::State& state) {
+  TheHost();
+  std::vector<reg::ImportKey> keys(1);
+  keys[0].root = reg::kHKeyCurrentUser;
+  keys[0].subKey = "Software\\Import";
+  for (int i = 0; i < 5000; ++i) {
+    const std::string data = "data " + std::to_string(i);
+    keys[0].values.push_back({"v" + std::to_string(i), false, reg::kRegBinary, data});
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(reg::Import(keys));
+}
+BENCHMARK(BM_Import5000Values)->Unit(benchmark::kMillisecond);
+
+void BM_FloorWrite5000ValuesText(benchmark::State& state) {
+  regfile::Document doc;
+  doc.sections.push_back({"HKEY_CURRENT_USER\\Software\\Import", false, {}});
+  for (int i = 0; i < 5000; ++i) {
+    const std::string data = "data " + std::to_string(i);
+    doc.sections[0].entries.push_back({"v" + std::to_string(i), false, reg::kRegBinary, data});
+  }
+  const fs::path file = TheHost().root / "floor.reg";
+  for (auto _ : state) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << regfile::Write(doc, "\n");
+  }
+}
+BENCHMARK(BM_FloorWrite5000ValuesText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
