@@ -47,6 +47,8 @@ static_assert(Same(win::kErrorMoreData, ERROR_MORE_DATA));
 static_assert(Same(win::kErrorNoMoreItems, ERROR_NO_MORE_ITEMS));
 static_assert(Same(win::kErrorDirectory, ERROR_DIRECTORY));
 static_assert(Same(win::kErrorKeyDeleted, ERROR_KEY_DELETED));
+static_assert(Same(win::kErrorRegistryCorrupt, ERROR_REGISTRY_CORRUPT));
+static_assert(Same(win::kErrorRegistryIoFailed, ERROR_REGISTRY_IO_FAILED));
 static_assert(Same(win::kErrorNoAssociation, ERROR_NO_ASSOCIATION));
 static_assert(Same(win::kErrorMessageSyncOnly, ERROR_MESSAGE_SYNC_ONLY));
 static_assert(Same(win::kErrorBadDevice, ERROR_BAD_DEVICE));
