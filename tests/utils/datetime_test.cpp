@@ -111,7 +111,7 @@ TEST(DayCountTest, ValuesOutOfRangeSaturate) {
     const bool high = value > 0;
     EXPECT_EQ(Describe(value), high ? "9999-12-31 23:59:59.999" : "0001-01-01 00:00:00.000");
     EXPECT_EQ(DateOf(value), high ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1));
-    EXPECT_FALSE(FormatDateTime("yyyy-mm-dd", value).empty());
+    EXPECT_FALSE(FormatDateTime("yyyy-mm-dd", value, platform::EnglishUsFormatSettings()).empty());
     EXPECT_GE(DaysBetween(value, 0), 693593);
   }
   const TDateTime a = EncodeDate(2024, 1, 1);
