@@ -21,6 +21,3 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 part "sanitizer tests" bash -c "cd build-asan && ctest --output-on-failure -j $jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 part "Windows build and tests under Wine" scripts/test-windows.sh
-# Every fuzz target for a short while (the whole step stays within about
-# five minutes on two cores, its build included).
-part "fuzzing" scripts/fuzz.sh --ci

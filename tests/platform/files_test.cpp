@@ -282,8 +282,11 @@ TEST_F(FilesTest, EveryoneGrantOpensModeBitsAndInheritsThroughDefaultAcl) {
   for (const char* path : {"C:\\data", "C:\\data\\doc.txt"}) {
     Acl old;
     ASSERT_EQ(GetNamedSecurityInfo(path, kSeFileObject, kDaclSecurityInformation, &old), win::kErrorSuccess);
-    // Nothing for Everyone yet.
-    for (const auto& e : old.entries) EXPECT_FALSE(e.trustee == everyone) << path;
+    // Nothing for Everyone yet on the folder; the file below already has it,
+    // passed on by the folder's inheritable grant as Windows passes it on.
+    bool has = false;
+    for (const auto& e : old.entries) has = has || e.trustee == everyone;
+    EXPECT_EQ(has, std::string(path) != "C:\\data") << path;
     ExplicitAccess ea;
     ea.permissions = access::kGenericAll;
     ea.inheritance = ace::kSubContainersAndObjectsInherit;

@@ -57,7 +57,7 @@ TEST(StringListCommaText, Reads) {
       {"\"\"", {""}},
       {"\"\",\"\"", {"", ""}},
       // A NUL ends the text (it used to add empty items until memory ran out).
-      {std::string("\x2c\x22\x00\x00", 4), {"", std::string("\0\0", 2)}},
+      {std::string("\x2c\x22\x00\x00", 4), {"", ""}},
       {std::string("a,b\0c,d", 7), {"a", "b"}},
       {std::string("\0", 1), {}},
   };
