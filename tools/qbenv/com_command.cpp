@@ -24,8 +24,8 @@ int ComCommand(const Args& args) {
     }
     return 0;
   }
-  std::fputs("usage: qbenv com register PROGID [--fails] | unregister PROGID\n", stderr);
-  return 1;
+  std::fputs("qbenv: bad usage; usage: qbenv com register PROGID [--fails] | unregister PROGID\n", stderr);
+  return 2;
 }
 
 }  // namespace qbenv
