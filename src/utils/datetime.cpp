@@ -503,7 +503,10 @@ std::int64_t DateTimeToMilliseconds(TDateTime value) {
 
 TDateTime MillisecondsToDateTime(std::int64_t milliseconds) {
   const std::int64_t day = FloorDiv(milliseconds, kMSecsPerDay);
-  return Compose(day - kDateDelta, milliseconds - day * kMSecsPerDay);
+  // The remainder directly: day * kMSecsPerDay can pass the 64-bit range.
+  std::int64_t ms = milliseconds % kMSecsPerDay;
+  if (ms < 0) ms += kMSecsPerDay;
+  return Compose(day - kDateDelta, ms);
 }
 
 namespace {

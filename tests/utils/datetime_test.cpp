@@ -121,6 +121,8 @@ TEST(DayCountTest, ValuesOutOfRangeSaturate) {
     EXPECT_TRUE(std::isfinite(IncMilliSecond(a, n)));
   }
   EXPECT_EQ(IncDay(a, 1), EncodeDate(2024, 1, 2));
+  EXPECT_TRUE(std::isfinite(MillisecondsToDateTime(std::numeric_limits<std::int64_t>::min())));
+  EXPECT_EQ(MillisecondsToDateTime(DateTimeToMilliseconds(a) - 1), IncMilliSecond(a, -1));
 }
 
 TEST(FormatDateTimeTest, RendersThePatternLetters) {
