@@ -31,6 +31,7 @@ constexpr DWord kDestroy = 0x0002;
 constexpr DWord kClose = 0x0010;
 constexpr DWord kQuit = 0x0012;
 constexpr DWord kCopyData = 0x004A;
+constexpr DWord kTimer = 0x0113;
 constexpr DWord kUser = 0x0400;
 }  // namespace wm
 
@@ -144,6 +145,19 @@ int GetMessage(Msg* msg, HWnd window, DWord filterMin, DWord filterMax);
 bool WaitMessage(DWord milliseconds);
 LResult DispatchMessage(const Msg& msg);
 void PostQuitMessage(int exitCode);
+
+// Timers. A due timer hands out WM_TIMER (wParam = its id, lParam = its
+// procedure) from the message pump of the process that set it, when no
+// other message is queued for the pump; a timer that fell behind comes once,
+// not once per lapsed interval. DispatchMessage calls the timer's procedure
+// when it has one, otherwise the window procedure.
+using TimerProc = void (*)(HWnd window, DWord message, std::uintptr_t idEvent, DWord time);
+// With a window, (window, id) names the timer and setting it again restarts
+// it; without one the answer is a new id (or, for an id of a thread timer of
+// this process, that timer restarted). The interval is at least 10 ms. 0 on
+// failure.
+std::uintptr_t SetTimer(HWnd window, std::uintptr_t idEvent, DWord elapseMs, TimerProc proc);
+bool KillTimer(HWnd window, std::uintptr_t idEvent);
 
 // Every window of the desktop, in creation order (for tools and tests).
 struct DesktopWindow {

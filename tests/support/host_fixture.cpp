@@ -1,13 +1,18 @@
 #include "host_fixture.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "platform/host.h"
 
@@ -45,11 +50,8 @@ std::string ReadFd(int fd) {
   return out;
 }
 
-}  // namespace
-
-ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env) {
-  ProcessResult result;
+// The current environment with the given entries added (an empty value removes one).
+std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e; ++e) {
     std::string entry(*e);
@@ -62,6 +64,15 @@ ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>
   }
   std::vector<std::string> envStrings;
   for (auto& [k, v] : merged) envStrings.push_back(k + "=" + v);
+  return envStrings;
+}
+
+}  // namespace
+
+ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env) {
+  ProcessResult result;
+  std::vector<std::string> envStrings = MergedEnvironment(env);
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -120,6 +131,186 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+}  // namespace qb::test
+
+namespace qb::test {
+
+namespace {
+
+constexpr const char* kRoleVariable = "QB_TEST_ROLE";
+constexpr const char* kRoleArgsVariable = "QB_TEST_ROLE_ARGS";
+constexpr char kArgSeparator = '\x1f';
+
+std::map<std::string, ChildRoleFn>& Roles() {
+  static std::map<std::string, ChildRoleFn> roles;
+  return roles;
+}
+
+// Runs the asked role before the first test, and ends the process with its
+// exit code.
+class RoleEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* role = std::getenv(kRoleVariable);
+    if (role == nullptr || *role == '\0') return;
+    std::vector<std::string> args;
+    if (const char* joined = std::getenv(kRoleArgsVariable); joined && *joined) {
+      std::string all = joined;
+      std::size_t start = 0;
+      while (true) {
+        auto sep = all.find(kArgSeparator, start);
+        args.push_back(all.substr(start, sep == std::string::npos ? sep : sep - start));
+        if (sep == std::string::npos) break;
+        start = sep + 1;
+      }
+    }
+    auto it = Roles().find(role);
+    int code = 99;
+    if (it == Roles().end()) {
+      std::fprintf(stderr, "unknown test role %s\n", role);
+    } else {
+      code = it->second(args);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_roleEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RoleEnvironment);
+
+}  // namespace
+
+ChildRole::ChildRole(const char* name, ChildRoleFn fn) { Roles()[name] = fn; }
+
+ChildProcess StartRole(const std::string& role, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> all = env;
+  all[kRoleVariable] = role;
+  std::string joined;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) joined += kArgSeparator;
+    joined += args[i];
+  }
+  all[kRoleArgsVariable] = joined;  // empty: no arguments
+  // A role needs no test of its own: the environment runs it before the first one.
+  return ChildProcess::Start("/proc/self/exe", {"--gtest_brief=1"}, all);
+}
+
+ChildProcess ChildProcess::Start(const fs::path& program, const std::vector<std::string>& args,
+                                 const std::map<std::string, std::string>& env) {
+  ChildProcess child;
+  std::vector<std::string> envStrings = MergedEnvironment(env);
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings{program.string()};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return child;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return child;
+  }
+  child.pid_ = pid;
+  child.out_ = fds[0];
+  return child;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) Kill();
+  if (out_ >= 0) ::close(out_);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this == &other) return *this;
+  if (pid_ > 0) Kill();
+  if (out_ >= 0) ::close(out_);
+  pid_ = std::exchange(other.pid_, -1);
+  out_ = std::exchange(other.out_, -1);
+  output_ = std::move(other.output_);
+  consumed_ = std::exchange(other.consumed_, 0);
+  exitCode_ = std::exchange(other.exitCode_, -1);
+  return *this;
+}
+
+bool ChildProcess::ReadMore(int timeoutMs) {
+  if (out_ < 0) return false;
+  pollfd p{out_, POLLIN, 0};
+  if (::poll(&p, 1, timeoutMs) <= 0) return false;
+  char buf[4096];
+  ssize_t n = ::read(out_, buf, sizeof buf);
+  if (n <= 0) {
+    ::close(out_);
+    out_ = -1;
+    return false;
+  }
+  output_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool ChildProcess::WaitForLine(const std::string& prefix, int timeoutMs, std::string* line) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    std::size_t end;
+    while ((end = output_.find('\n', consumed_)) != std::string::npos) {
+      std::string current = output_.substr(consumed_, end - consumed_);
+      consumed_ = end + 1;
+      if (current.compare(0, prefix.size(), prefix) == 0) {
+        if (line) *line = current;
+        return true;
+      }
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || out_ < 0) return false;
+    ReadMore(static_cast<int>(left));
+  }
+}
+
+void ChildProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
+  }
+  exitCode_ = 128 + SIGKILL;
+  pid_ = -1;
+}
+
+int ChildProcess::Wait(int timeoutMs) {
+  if (pid_ <= 0) return exitCode_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid_ = -1;
+      while (ReadMore(0)) {
+      }
+      return exitCode_;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    // Output is read meanwhile, so a chatty child never blocks on the pipe.
+    if (!ReadMore(5)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace qb::test

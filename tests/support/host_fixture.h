@@ -3,6 +3,8 @@
 // folder, also handed to child processes through QB_HOST_ROOT.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,5 +38,52 @@ std::filesystem::path BinPath(const std::string& name);
 // Writes a file (creating folders) with the given bytes.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+
+// A program running beside the test, its standard output read line by line.
+// Killed (if still running) when the object goes.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Running() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  // Waits up to the time-out for a line of output that starts with prefix;
+  // the line (without its line break) goes to *line. Lines read meanwhile
+  // stay in Output().
+  bool WaitForLine(const std::string& prefix, int timeoutMs, std::string* line = nullptr);
+  // Everything the program printed so far (what has been read).
+  const std::string& Output() const { return output_; }
+  void Kill();  // SIGKILL, then reaps it
+  // Waits up to the time-out for the program to end; its exit code, or -1
+  // when it is still running.
+  int Wait(int timeoutMs);
+
+  static ChildProcess Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env = {});
+
+ private:
+  bool ReadMore(int timeoutMs);
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string output_;
+  std::size_t consumed_ = 0;  // output_ before this has been handed out by WaitForLine
+  int exitCode_ = -1;
+};
+
+// A test program can run a function of its own in another process: the
+// child is the same program, told through its environment which role to
+// play. Register a role with a static ChildRole; StartRole starts it.
+using ChildRoleFn = int (*)(const std::vector<std::string>& args);
+struct ChildRole {
+  ChildRole(const char* name, ChildRoleFn fn);
+};
+ChildProcess StartRole(const std::string& role, const std::vector<std::string>& args = {},
+                       const std::map<std::string, std::string>& env = {});
 
 }  // namespace qb::test

@@ -323,6 +323,14 @@ struct Incoming {
   Address from;
 };
 
+struct Timer {
+  HWnd hwnd = 0;
+  std::uintptr_t id = 0;
+  DWord elapseMs = 0;
+  TimerProc proc = nullptr;
+  std::int64_t dueMs = 0;
+};
+
 struct Self {
   std::mutex mutex;
   fs::path root;          // the host root the state below belongs to
@@ -335,6 +343,8 @@ struct Self {
   bool quitPending = false;
   int quitCode = 0;
   std::uint64_t sequence = 0;
+  std::vector<Timer> timers;
+  std::uintptr_t nextTimerId = 1;
 
   void ResetLocked() {
     if (port >= 0) ::close(port);
@@ -346,6 +356,7 @@ struct Self {
     posted.clear();
     quitPending = false;
     quitCode = 0;
+    timers.clear();
     desktopId.clear();
     root.clear();
   }
@@ -524,6 +535,16 @@ void DrainPort() {
     }
   }
   for (auto& in : arrived) Answer(in);
+}
+
+// How long a pump may sleep before the next timer falls due (at most cap).
+int UntilNextTimer(int cap) {
+  Self& self = State();
+  std::lock_guard lock(self.mutex);
+  const std::int64_t now = emu::MonotonicMs();
+  std::int64_t wait = cap;
+  for (const auto& t : self.timers) wait = std::min(wait, std::max<std::int64_t>(0, t.dueMs - now));
+  return static_cast<int>(wait);
 }
 
 int OwnPort() {
@@ -795,6 +816,7 @@ bool DestroyWindow(HWnd window) {
   std::lock_guard guard(self.mutex);
   self.procs.erase(window);
   if (self.active == window) self.active = 0;
+  std::erase_if(self.timers, [window](const Timer& t) { return t.hwnd == window; });
   return true;
 }
 
@@ -957,13 +979,22 @@ bool PeekMessage(Msg* msg, HWnd window, DWord filterMin, DWord filterMax, DWord 
     if (removeMsg & pm::kRemove) self.quitPending = false;
     return true;
   }
+  // Timers come last, when nothing else waits.
+  const std::int64_t now = emu::MonotonicMs();
+  for (auto& t : self.timers) {
+    Msg timer{t.hwnd, wm::kTimer, static_cast<WParam>(t.id), reinterpret_cast<LParam>(t.proc)};
+    if (t.dueMs > now || !Matches(timer, window, filterMin, filterMax)) continue;
+    if (msg) *msg = timer;
+    if (removeMsg & pm::kRemove) t.dueMs = now + t.elapseMs;
+    return true;
+  }
   return false;
 }
 
 int GetMessage(Msg* msg, HWnd window, DWord filterMin, DWord filterMax) {
   Msg local;
   Msg* out = msg ? msg : &local;
-  while (!PeekMessage(out, window, filterMin, filterMax, pm::kRemove)) WaitPort(1000);
+  while (!PeekMessage(out, window, filterMin, filterMax, pm::kRemove)) WaitPort(UntilNextTimer(1000));
   return out->message == wm::kQuit ? 0 : 1;
 }
 
@@ -973,11 +1004,24 @@ bool WaitMessage(DWord milliseconds) {
     if (PeekMessage(nullptr, 0, 0, 0, pm::kNoRemove)) return true;
     std::int64_t left = milliseconds == kInfinite ? 1000 : start + milliseconds - emu::MonotonicMs();
     if (left <= 0) return false;
-    WaitPort(static_cast<int>(std::min<std::int64_t>(left, 1000)));
+    WaitPort(UntilNextTimer(static_cast<int>(std::min<std::int64_t>(left, 1000))));
   }
 }
 
 LResult DispatchMessage(const Msg& msg) {
+  if (msg.message == wm::kTimer && msg.lParam != 0) {
+    // Only a procedure this process set is called, never whatever lParam holds.
+    TimerProc proc = nullptr;
+    {
+      Self& self = State();
+      std::lock_guard guard(self.mutex);
+      for (const auto& t : self.timers)
+        if (t.hwnd == msg.hwnd && t.id == msg.wParam && reinterpret_cast<LParam>(t.proc) == msg.lParam)
+          proc = t.proc;
+    }
+    if (proc) proc(msg.hwnd, wm::kTimer, msg.wParam, static_cast<DWord>(emu::MonotonicMs()));
+    return 0;
+  }
   if (msg.hwnd == 0) return 0;
   return CallProc(msg.hwnd, msg.message, msg.wParam, msg.lParam, nullptr);
 }
@@ -987,6 +1031,53 @@ void PostQuitMessage(int exitCode) {
   std::lock_guard guard(self.mutex);
   self.quitPending = true;
   self.quitCode = exitCode;
+}
+
+std::uintptr_t SetTimer(HWnd window, std::uintptr_t idEvent, DWord elapseMs, TimerProc proc) {
+  if (window != 0) {
+    Row row;
+    if (!FindRow(window, &row) || !row.OwnedBySelf()) {
+      SetError(win::kErrorInvalidWindowHandle);
+      return 0;
+    }
+  }
+  elapseMs = std::clamp<DWord>(elapseMs, 10, 0x7FFFFFFF);
+  Self& self = State();
+  std::lock_guard guard(self.mutex);
+  const std::int64_t due = emu::MonotonicMs() + elapseMs;
+  auto existing = std::find_if(self.timers.begin(), self.timers.end(), [&](const Timer& t) {
+    return t.hwnd == window && t.id == idEvent && (window != 0 || idEvent != 0);
+  });
+  if (existing != self.timers.end()) {
+    existing->elapseMs = elapseMs;
+    existing->proc = proc;
+    existing->dueMs = due;
+  } else {
+    if (window == 0) {
+      auto taken = [&](std::uintptr_t id) {
+        return std::any_of(self.timers.begin(), self.timers.end(),
+                           [&](const Timer& t) { return t.hwnd == 0 && t.id == id; });
+      };
+      do {
+        idEvent = self.nextTimerId++;
+      } while (idEvent == 0 || taken(idEvent));
+    }
+    self.timers.push_back({window, idEvent, elapseMs, proc, due});
+  }
+  SetError(win::kErrorSuccess);
+  return window != 0 && idEvent == 0 ? 1 : idEvent;
+}
+
+bool KillTimer(HWnd window, std::uintptr_t idEvent) {
+  Self& self = State();
+  std::lock_guard guard(self.mutex);
+  const auto removed =
+      std::erase_if(self.timers, [&](const Timer& t) { return t.hwnd == window && t.id == idEvent; });
+  if (removed == 0) {
+    SetError(1402);  // ERROR_INVALID_TIMER_HANDLE
+    return false;
+  }
+  return true;
 }
 
 std::vector<DesktopWindow> ListDesktopWindows() {

@@ -5,7 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win_types.h"
+
 namespace qb::platform::emu {
+
+// The calling thread's last error, the one GetLastError answers.
+void SetLastErrorCode(DWord error);
 
 // Called by ResetHostCaches (after SetHostRoot), for facilities that cache.
 void OnHostReset(std::function<void()> hook);

@@ -332,6 +332,10 @@ DWord WinExec(std::string_view commandLine, int show) {
 
 DWord GetLastError() { return g_lastError; }
 
+namespace emu {
+void SetLastErrorCode(DWord error) { g_lastError = error; }
+}  // namespace emu
+
 bool GetExitCodeProcess(HProcess process, DWord* exitCode) {
   std::lock_guard lock(g_mutex);
   auto it = g_handles.find(process);
