@@ -157,6 +157,20 @@ bool WriteFile(HFile file, const void* buffer, DWord bytesToWrite, DWord* bytesW
 bool GetFileSizeEx(HFile file, std::int64_t* size);
 bool CloseFileHandle(HFile file);
 
+// BY_HANDLE_FILE_INFORMATION. numberOfLinks is 0 once the file was deleted
+// while this handle kept it open.
+struct ByHandleFileInformation {
+  DWord attributes = 0;
+  FileTime creationTime;
+  FileTime lastAccessTime;
+  FileTime lastWriteTime;
+  DWord volumeSerialNumber = 0;
+  std::uint64_t fileSize = 0;
+  DWord numberOfLinks = 0;
+  std::uint64_t fileIndex = 0;
+};
+bool GetFileInformationByHandle(HFile file, ByHandleFileInformation* info);
+
 // CreateDirectory: the parent must exist (kErrorPathNotFound); an existing
 // entry gives kErrorAlreadyExists.
 bool CreateDirectory(std::string_view path);

@@ -59,6 +59,7 @@ class ChildProcess {
   // Everything the program printed so far (what has been read).
   const std::string& Output() const { return output_; }
   void Kill();  // SIGKILL, then reaps it
+  void Signal(int signal);  // leaves the reaping to Wait
   // Waits up to the time-out for the program to end; its exit code, or -1
   // when it is still running.
   int Wait(int timeoutMs);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -516,13 +517,22 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
 
   int fd = -1;
   int flags = O_CLOEXEC | O_NOCTTY;
-  if (create) flags |= O_CREAT | (creationDisposition == disposition::kCreateNew ? O_EXCL : 0);
+  const bool createNew = creationDisposition == disposition::kCreateNew;
+  if (create) flags |= O_CREAT | (createNew ? O_EXCL : 0);
   mode_t mode = (flagsAndAttributes & fa::kReadOnly) ? 0444 : 0666;
+  // A new file is made under a private name and appears under its own only
+  // with its share locks in place, as on Windows: no other open can catch it
+  // in between, and a clash never takes away a name someone else holds.
+  static std::atomic<unsigned> s_newFiles{0};
+  const std::filesystem::path openPath =
+      createNew ? host.parent_path() /
+                      (".qbnew-" + std::to_string(::getpid()) + "-" + std::to_string(++s_newFiles))
+                : host;
   // The descriptor is opened for reading where possible so it can carry the
   // share locks; the access asked for is enforced by ReadFile and WriteFile.
-  fd = ::open(host.c_str(), flags | O_RDWR, mode);
-  if (fd < 0 && !wantWrite && !truncate) fd = ::open(host.c_str(), flags | O_RDONLY, mode);
-  if (fd < 0 && !wantRead) fd = ::open(host.c_str(), flags | O_WRONLY, mode);
+  fd = ::open(openPath.c_str(), flags | O_RDWR, mode);
+  if (fd < 0 && !wantWrite && !truncate) fd = ::open(openPath.c_str(), flags | O_RDONLY, mode);
+  if (fd < 0 && !wantRead) fd = ::open(openPath.c_str(), flags | O_WRONLY, mode);
   if (fd < 0) {
     g_lastError = errno == ENOENT ? MissingError(host) : ErrnoToError(errno);
     return kInvalidFileHandle;
@@ -555,7 +565,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
   }
   if (clash) {
     ::close(fd);
-    if (creationDisposition == disposition::kCreateNew) ::unlink(host.c_str());
+    if (createNew) ::unlink(openPath.c_str());
     g_lastError = win::kErrorSharingViolation;
     return kInvalidFileHandle;
   }
@@ -566,7 +576,22 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
   }
   if (create || creationDisposition == disposition::kCreateAlways) {
     const DWord dos = flagsAndAttributes & (fa::kHidden | fa::kSystem);
-    if (dos) emu::WriteDosAttributes(host, dos | fa::kArchive);
+    if (dos) emu::WriteDosAttributes(openPath, dos | fa::kArchive);
+  }
+  if (createNew) {
+    int rc = ::renameat2(AT_FDCWD, openPath.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the no-replace rename: a hard link fails the same way.
+      rc = ::link(openPath.c_str(), host.c_str());
+      if (rc == 0) ::unlink(openPath.c_str());
+    }
+    if (rc != 0) {
+      const int err = errno;
+      ::unlink(openPath.c_str());
+      ::close(fd);
+      g_lastError = err == EEXIST ? win::kErrorFileExists : ErrnoToError(err);
+      return kInvalidFileHandle;
+    }
   }
   auto& table = Handles();
   std::lock_guard lock(table.mutex);
@@ -635,6 +660,23 @@ bool GetFileSizeEx(HFile file, std::int64_t* size) {
   struct stat st;
   if (::fstat(f.fd, &st) != 0) return Fail(ErrnoToError(errno));
   *size = st.st_size;
+  return true;
+}
+
+bool GetFileInformationByHandle(HFile file, ByHandleFileInformation* info) {
+  emu::OpenFile f;
+  if (!LookupFile(file, &f)) return Fail(win::kErrorInvalidHandle);
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return Fail(ErrnoToError(errno));
+  *info = ByHandleFileInformation{};
+  info->attributes = (st.st_mode & 0222) == 0 ? fa::kReadOnly : fa::kArchive;
+  info->lastWriteTime = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  info->lastAccessTime = UnixTimeToFileTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+  info->creationTime = info->lastWriteTime;
+  info->volumeSerialNumber = static_cast<DWord>(st.st_dev);
+  info->fileSize = static_cast<std::uint64_t>(st.st_size);
+  info->numberOfLinks = static_cast<DWord>(st.st_nlink);
+  info->fileIndex = static_cast<std::uint64_t>(st.st_ino);
   return true;
 }
 

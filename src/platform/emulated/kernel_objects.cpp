@@ -82,6 +82,7 @@ struct Object {
   int fd = -1;  // carries the lock that keeps the object alive
   SharedHeader* header = nullptr;
   fs::path file;  // empty for an unnamed object
+  fs::path directoryLock;
   std::atomic<int> owned{0};  // times a thread of this process owns the mutex
 
   ~Object() {
@@ -90,7 +91,7 @@ struct Object {
     if (file.empty()) return;
     // The last holder takes the file away, so the namespace does not fill
     // with objects nobody holds.
-    emu::FileLock directory(DirectoryLock(), true);
+    emu::FileLock directory(directoryLock, true);
     int probe = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     if (probe < 0) return;
     if (OfdLock(probe, F_WRLCK)) ::unlink(file.c_str());
@@ -254,6 +255,7 @@ std::shared_ptr<Object> NewObject(int fd, SharedHeader* header, Kind kind, fs::p
   object->fd = fd;
   object->header = header;
   object->file = std::move(file);
+  object->directoryLock = DirectoryLock();
   return object;
 }
 
