@@ -1074,7 +1074,7 @@ bool KillTimer(HWnd window, std::uintptr_t idEvent) {
   const auto removed =
       std::erase_if(self.timers, [&](const Timer& t) { return t.hwnd == window && t.id == idEvent; });
   if (removed == 0) {
-    SetError(1402);  // ERROR_INVALID_TIMER_HANDLE
+    SetError(win::kErrorInvalidParameter);
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include "platform/com.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/kernel_objects.h"
 #include "platform/library.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -193,6 +194,7 @@ static_assert(Same(wm::kClose, WM_CLOSE));
 static_assert(Same(wm::kQuit, WM_QUIT));
 static_assert(Same(wm::kCopyData, WM_COPYDATA));
 static_assert(Same(wm::kUser, WM_USER));
+static_assert(Same(wm::kTimer, WM_TIMER));
 static_assert(Same(smto::kNormal, SMTO_NORMAL));
 static_assert(Same(smto::kBlock, SMTO_BLOCK));
 static_assert(Same(smto::kAbortIfHung, SMTO_ABORTIFHUNG));
@@ -218,6 +220,27 @@ static_assert(Same(id::kRetry, IDRETRY));
 static_assert(Same(id::kIgnore, IDIGNORE));
 static_assert(Same(id::kYes, IDYES));
 static_assert(Same(id::kNo, IDNO));
+// Kernel objects.
+static_assert(Same(win::kErrorNotOwner, ERROR_NOT_OWNER));
+static_assert(Same(win::kErrorMappedAlignment, ERROR_MAPPED_ALIGNMENT));
+static_assert(Same(win::kErrorFilenameExcedRange, ERROR_FILENAME_EXCED_RANGE));
+static_assert(Same(kInfinite, INFINITE));
+static_assert(Same(kWaitObject0, WAIT_OBJECT_0));
+static_assert(Same(kWaitAbandoned, WAIT_ABANDONED));
+static_assert(Same(kWaitTimeout, WAIT_TIMEOUT));
+static_assert(Same(kWaitFailed, WAIT_FAILED));
+static_assert(Same(rights::kSynchronize, SYNCHRONIZE));
+static_assert(Same(rights::kMutexModifyState, MUTEX_MODIFY_STATE));
+static_assert(Same(rights::kMutexAllAccess, MUTEX_ALL_ACCESS));
+static_assert(Same(rights::kEventModifyState, EVENT_MODIFY_STATE));
+static_assert(Same(rights::kEventAllAccess, EVENT_ALL_ACCESS));
+static_assert(Same(rights::kFileMapCopy, FILE_MAP_COPY));
+static_assert(Same(rights::kFileMapWrite, FILE_MAP_WRITE));
+static_assert(Same(rights::kFileMapRead, FILE_MAP_READ));
+static_assert(Same(rights::kFileMapAllAccess, FILE_MAP_ALL_ACCESS));
+static_assert(Same(page::kReadOnly, PAGE_READONLY));
+static_assert(Same(page::kReadWrite, PAGE_READWRITE));
+static_assert(Same(kSecurityDescriptorRevision, SECURITY_DESCRIPTOR_REVISION));
 static_assert(sizeof(WParam) == sizeof(WPARAM) && sizeof(LParam) == sizeof(LPARAM));
 
 }  // namespace

@@ -39,7 +39,10 @@
 // fails when an interface header uses a name that is still a macro here).
 #undef CopyFile
 #undef CreateDirectory
+#undef CreateEvent
 #undef CreateFile
+#undef CreateFileMapping
+#undef CreateMutex
 #undef DefWindowProc
 #undef DeleteFile
 #undef DispatchMessage
@@ -61,6 +64,9 @@
 #undef MessageBox
 #undef MoveFile
 #undef MoveFileEx
+#undef OpenEvent
+#undef OpenFileMapping
+#undef OpenMutex
 #undef PeekMessage
 #undef PostMessage
 #undef RemoveDirectory
