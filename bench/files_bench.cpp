@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_host.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "utils/files.h"
@@ -108,19 +109,8 @@ BENCHMARK(BM_PlainDirectoryListing)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string templ = (fs::temp_directory_path() / "qbbench-XXXXXX").string();
-  if (!::mkdtemp(templ.data())) return 1;
-  const fs::path root = templ;
-  ::setenv("QB_HOST_ROOT", root.c_str(), 1);
-  qb::platform::SetHostRoot(root);
-  MakeTree(qb::platform::ToHostPath(kTree));
-  MakeNumbered(qb::platform::ToHostPath(kNumbered));
-
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  return 0;
+  return qb::bench::RunOnTemporaryHost(argc, argv, [] {
+    MakeTree(qb::platform::ToHostPath(kTree));
+    MakeNumbered(qb::platform::ToHostPath(kNumbered));
+  });
 }

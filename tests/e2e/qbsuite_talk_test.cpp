@@ -33,7 +33,7 @@ TEST_F(QbsuiteTalkTest, SendReachesTheListenerWithBitsTextAndIndex) {
   EXPECT_EQ(sent.out, "sent tmCloseApp to Velmora_App_Quillbox_2\n");
   std::string line;
   ASSERT_TRUE(listener.WaitForLine("tmCloseApp", 5000, &line)) << listener.Output();
-  EXPECT_EQ(line, "tmCloseApp  bits=0x00000010  index=2  text=line one\\nline two");
+  EXPECT_EQ(line, "tmCloseApp  bits=0x00000010  index=2  text=\"line one\\nline two\"");
   EXPECT_EQ(listener.Wait(5000), 0) << "--count 1 ends after one message";
 }
 

@@ -67,20 +67,31 @@ std::vector<std::string> MergedEnvironment(const std::map<std::string, std::stri
   return envStrings;
 }
 
+// The argument and environment arrays posix_spawn takes, and the strings behind them.
+struct SpawnStrings {
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  SpawnStrings(const fs::path& program, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& extraEnv)
+      : env(MergedEnvironment(extraEnv)) {
+    args.push_back(program.string());
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+};
+
 }  // namespace
 
 ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env) {
   ProcessResult result;
-  std::vector<std::string> envStrings = MergedEnvironment(env);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings{program.string()};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  SpawnStrings spawn(program, args, env);
 
   // Output goes to temporary files so a chatty child cannot block on a pipe.
   char outName[] = "/tmp/qbout-XXXXXX";
@@ -93,7 +104,7 @@ ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, spawn.argv.data(), spawn.envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc == 0) {
     int status = 0;
@@ -203,15 +214,7 @@ ChildProcess StartRole(const std::string& role, const std::vector<std::string>& 
 ChildProcess ChildProcess::Start(const fs::path& program, const std::vector<std::string>& args,
                                  const std::map<std::string, std::string>& env) {
   ChildProcess child;
-  std::vector<std::string> envStrings = MergedEnvironment(env);
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings{program.string()};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  SpawnStrings spawn(program, args, env);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return child;
   posix_spawn_file_actions_t actions;
@@ -219,7 +222,7 @@ ChildProcess ChildProcess::Start(const fs::path& program, const std::vector<std:
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, spawn.argv.data(), spawn.envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   if (rc != 0) {

@@ -48,24 +48,6 @@ bool ParseKind(const std::string& text, talk::TTalkApp& kind) {
   return found.has_value();
 }
 
-// Control characters would break one message per line.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 void Print(const talk::TRecTalk& data, bool json) {
   const auto bits = static_cast<std::uint32_t>(data.Messages);
   nlohmann::json names = nlohmann::json::array();
@@ -86,8 +68,9 @@ void Print(const talk::TRecTalk& data, bool json) {
   } else {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", bits);
+    // Quoted and escaped, so a text with line breaks stays on its line.
     std::printf("%s  bits=%s  index=%d  text=%s\n", plain.c_str(), hex, data.ProcessIndex,
-                Printable(data.TextString()).c_str());
+                nlohmann::json(data.TextString()).dump().c_str());
   }
   std::fflush(stdout);
 }
