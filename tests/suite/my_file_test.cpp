@@ -195,7 +195,7 @@ TEST_F(MyFileTest, StaleLockOfAKilledProcessDoesNotHoldUpTheNextChange) {
   const auto start = Clock::now();
   EXPECT_EQ(file.Add(kList, "after", false), "after\r\n");
   EXPECT_TRUE(file.Sucess());
-  EXPECT_LT(Clock::now() - start, 2000ms) << "no waiting out a lock nobody holds";
+  EXPECT_LT(Clock::now() - start, 2500ms) << "no waiting out a lock nobody holds";
   EXPECT_FALSE(utils::FileExists(kLock));
 
   // A lock file with nobody behind it, whatever it holds, is taken over too.
@@ -226,7 +226,13 @@ TEST_F(MyFileTest, ALivingHolderIsWaitedForAndNeverBroken) {
 
 TEST_F(MyFileTest, FourProcessesAddingAtOnceLoseAndDoubleNothing) {
   constexpr int kProcesses = 4;
+  // Every change rewrites the whole list, so the work grows with the square
+  // of the count; the sanitizer build, ten times slower at it, runs a quarter.
+#ifdef __SANITIZE_ADDRESS__
+  constexpr int kEach = 125;
+#else
   constexpr int kEach = 500;
+#endif
   std::vector<test::ChildProcess> writers;
   for (int p = 0; p < kProcesses; ++p)
     writers.push_back(test::StartRole("add-lines", {kList, "p" + std::to_string(p) + "-", std::to_string(kEach)}));

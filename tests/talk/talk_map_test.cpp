@@ -152,12 +152,11 @@ TEST_F(TalkMapTest, ListenerInAnotherProcessWakesOnTheEvent) {
   ASSERT_TRUE(listener.WaitForLine("listening", 20000)) << listener.Output();
   TTalker talker;
   for (int round = 0; round < 2; ++round) {
-    const auto start = Clock::now();
+    // The listener waits on the event for 10 s at a time: an answer within 5 s
+    // means the event woke it (the benchmark measures how fast).
     talker.Talk(taOutlook, tmOutlookSecurityDisable, "round " + std::to_string(round), 0, true);
     std::string line;
     ASSERT_TRUE(listener.WaitForLine("got", 5000, &line)) << listener.Output();
-    // Far below any polling period: the event woke it.
-    EXPECT_LT(Clock::now() - start, 1s);
     EXPECT_EQ(line, "got " + std::to_string(1 << tmOutlookSecurityDisable) + " 0 round " + std::to_string(round));
   }
 }
