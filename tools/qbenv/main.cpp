@@ -23,6 +23,10 @@ void Usage(FILE* to) {
       "                                          an automation server (local server) of the host\n"
       "  windows                                 the desktop: class, handle, owner pid, title\n"
       "  processes                               the process table: pid, parent pid, image\n"
+      "  keys HWND KEYS                          type keys into a window: letters, digits,\n"
+      "                                          {ENTER} {ESC} {TAB} {SPACE} {BACKSPACE}\n"
+      "  click HWND X Y                          click at a point of a window's client area\n"
+      "  snapshot HWND FILE.png                  draw a window that has controls\n"
       "The host lives in QB_HOST_ROOT (default: $XDG_DATA_HOME/quillbox-host).\n"
       "Exit code 0 on success, 1 on failure, 2 on bad usage.\n",
       to);
@@ -44,6 +48,8 @@ int main(int argc, char** argv) {
       {"messages", qbenv::MessagesCommand}, {"host", qbenv::HostCommand},
       {"launches", qbenv::LaunchesCommand}, {"com", qbenv::ComCommand},
       {"windows", qbenv::WindowsCommand},   {"processes", qbenv::ProcessesCommand},
+      {"keys", qbenv::KeysCommand},         {"click", qbenv::ClickCommand},
+      {"snapshot", qbenv::SnapshotCommand},
   };
   auto it = commands.find(argv[1]);
   if (it == commands.end()) {

@@ -32,6 +32,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/emulated/controls_internal.h"
 #include "platform/emulated/desktop_internal.h"
 #include "platform/emulated/host_internal.h"
 #include "platform/host.h"
@@ -704,6 +705,16 @@ LResult SendAcross(const Row& row, DWord message, WParam wParam, LParam lParam, 
 
 LResult Send(HWnd hwnd, DWord message, WParam wParam, LParam lParam, DWord flags, DWord timeoutMs,
              std::uintptr_t* result) {
+  if (emu::IsControlHandle(hwnd)) {
+    if (!emu::ControlExists(hwnd)) {
+      SetError(win::kErrorInvalidWindowHandle);
+      return 0;
+    }
+    LResult answer = emu::CallControl(hwnd, message, wParam, lParam);
+    if (result) *result = static_cast<std::uintptr_t>(answer);
+    SetError(win::kErrorSuccess);
+    return 1;
+  }
   Row row;
   if (!FindRow(hwnd, &row)) {
     SetError(win::kErrorInvalidWindowHandle);
@@ -738,6 +749,17 @@ bool NameMatches(const char* wanted, const std::string& actual) {
 }  // namespace
 
 DWord GetLastWindowError() { return t_lastError; }
+
+namespace emu {
+void SetWindowError(Long code) { SetError(code); }
+
+void QueueMessage(const Msg& msg, bool atFront) {
+  Self& self = State();
+  std::lock_guard guard(self.mutex);
+  if (atFront) self.posted.push_front(msg);
+  else self.posted.push_back(msg);
+}
+}  // namespace emu
 
 LResult DefWindowProc(HWnd window, DWord message, WParam, LParam) {
   if (message == wm::kClose) DestroyWindow(window);
@@ -796,6 +818,7 @@ HWnd CreateTopLevelWindow(std::string_view className, std::string_view caption, 
 }
 
 bool DestroyWindow(HWnd window) {
+  if (emu::IsControlHandle(window)) return emu::DestroyControl(window);
   Row row;
   if (!FindRow(window, &row)) {
     SetError(win::kErrorInvalidWindowHandle);
@@ -821,6 +844,7 @@ bool DestroyWindow(HWnd window) {
 }
 
 bool ShowWindow(HWnd window, int showCommand) {
+  if (emu::IsControlHandle(window)) return emu::ShowControl(window, showCommand != win::kSwHide);
   Row row;
   if (!FindRow(window, &row)) {
     SetError(win::kErrorInvalidWindowHandle);
@@ -834,15 +858,18 @@ bool ShowWindow(HWnd window, int showCommand) {
     if (show) self.active = window;
     else if (self.active == window) self.active = 0;
   }
+  if (show && !row.visible && row.OwnedBySelf()) emu::TopLevelShown(window);
   return row.visible;
 }
 
 bool IsWindowVisible(HWnd window) {
+  if (emu::IsControlHandle(window)) return emu::ControlVisible(window);
   Row row;
   return FindRow(window, &row) && row.visible;
 }
 
 bool IsWindow(HWnd window) {
+  if (emu::IsControlHandle(window)) return emu::ControlExists(window);
   Row row;
   return FindRow(window, &row);
 }
@@ -888,16 +915,19 @@ bool EnumWindows(const std::function<bool(HWnd)>& callback) {
 }
 
 std::string GetClassName(HWnd window) {
+  if (emu::IsControlHandle(window)) return emu::ControlClass(window);
   Row row;
   return FindRow(window, &row) ? row.className : std::string();
 }
 
 std::string GetWindowText(HWnd window) {
+  if (emu::IsControlHandle(window)) return emu::ControlText(window);
   Row row;
   return FindRow(window, &row) ? row.title : std::string();
 }
 
 bool SetWindowText(HWnd window, std::string_view text) {
+  if (emu::IsControlHandle(window)) return emu::SetControlText(window, text);
   if (!UpdateRow(window, [&](Row& r) { r.title = std::string(text); })) {
     SetError(win::kErrorInvalidWindowHandle);
     return false;
@@ -924,6 +954,15 @@ bool PostMessage(HWnd window, DWord message, WParam wParam, LParam lParam) {
   if (message == wm::kCopyData) {
     SetError(win::kErrorMessageSyncOnly);
     return false;
+  }
+  if (emu::IsControlHandle(window)) {
+    if (!emu::ControlExists(window)) {
+      SetError(win::kErrorInvalidWindowHandle);
+      return false;
+    }
+    emu::QueueMessage({window, message, wParam, lParam}, false);
+    SetError(win::kErrorSuccess);
+    return true;
   }
   Row row;
   if (!FindRow(window, &row)) {
@@ -1023,6 +1062,7 @@ LResult DispatchMessage(const Msg& msg) {
     return 0;
   }
   if (msg.hwnd == 0) return 0;
+  if (emu::IsControlHandle(msg.hwnd)) return emu::CallControl(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   return CallProc(msg.hwnd, msg.message, msg.wParam, msg.lParam, nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/emulated/controls_internal.h"
 #include "platform/emulated/host_internal.h"
 #include "platform/host.h"
 #include "platform/text.h"
@@ -84,7 +85,8 @@ int ParseAnswer(std::string word) {
   word = AsciiLower(word);
   static const std::pair<const char*, int> names[] = {
       {"ok", id::kOk},       {"cancel", id::kCancel}, {"abort", id::kAbort}, {"retry", id::kRetry},
-      {"ignore", id::kIgnore}, {"yes", id::kYes},     {"no", id::kNo}};
+      {"ignore", id::kIgnore}, {"yes", id::kYes},     {"no", id::kNo},
+      {"notoall", 13},         {"yestoall", 14}};
   for (auto& [name, value] : names)
     if (word == name) return value;
   try {
@@ -95,8 +97,9 @@ int ParseAnswer(std::string word) {
 }
 
 // The next scripted answer from QB_MSGBOX_ANSWERS, or 0 when the script is used up.
-int ScriptedAnswer() {
+int ScriptedAnswer(bool* scripted = nullptr) {
   const char* script = std::getenv("QB_MSGBOX_ANSWERS");
+  if (scripted) *scripted = script && *script;
   if (!script || !*script) return 0;
   std::lock_guard lock(g_scriptMutex);
   if (g_script != script) {
@@ -112,7 +115,28 @@ int ScriptedAnswer() {
   return ParseAnswer(answers[index]);
 }
 
+void AppendRecord(const std::string& line, DWord type, int answer, HWnd owner) {
+  std::string record = line + "\t" + std::to_string(type) + "\t" + std::to_string(answer) + "\t" +
+                       std::to_string(owner) + "\n";
+  emu::FileLock lock(HostRoot() / "messages.log.lock", true);
+  if (FILE* f = std::fopen(LogPath().c_str(), "ab")) {
+    std::fwrite(record.data(), 1, record.size(), f);
+    std::fclose(f);
+  }
+}
+
 }  // namespace
+
+namespace emu {
+int NextScriptedAnswer(bool* scripted) { return ScriptedAnswer(scripted); }
+
+void AppendMessageLog(std::string_view caption, std::string_view text, DWord type, int answer, HWnd owner) {
+  LoggedMessage message{std::string(caption), std::string(text), type, answer, owner};
+  std::string line = FormatMessageLogLine(message);
+  std::fprintf(stderr, "Dialog: %s\n", line.c_str());
+  AppendRecord(line, type, answer, owner);
+}
+}  // namespace emu
 
 std::string FormatMessageLogLine(const LoggedMessage& message) {
   return Escape(message.caption) + "\t" + Escape(message.text);
@@ -127,13 +151,7 @@ int MessageBox(HWnd owner, std::string_view text, std::string_view caption, DWor
   LoggedMessage message{std::string(caption), std::string(text), type, answer, owner};
   std::string line = FormatMessageLogLine(message);
   std::fprintf(stderr, "MessageBox: %s\n", line.c_str());
-  std::string record = line + "\t" + std::to_string(type) + "\t" + std::to_string(answer) + "\t" +
-                       std::to_string(owner) + "\n";
-  emu::FileLock lock(HostRoot() / "messages.log.lock", true);
-  if (FILE* f = std::fopen(LogPath().c_str(), "ab")) {
-    std::fwrite(record.data(), 1, record.size(), f);
-    std::fclose(f);
-  }
+  AppendRecord(line, type, answer, owner);
   return answer;
 }
 
