@@ -86,18 +86,10 @@ struct SpawnStrings {
   }
 };
 
-}  // namespace
-
-ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env) {
-  ProcessResult result;
+// Starts the program with its output going to the two files; 0 when it could not start.
+pid_t SpawnToFiles(const fs::path& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env, int outFd, int errFd) {
   SpawnStrings spawn(program, args, env);
-
-  // Output goes to temporary files so a chatty child cannot block on a pipe.
-  char outName[] = "/tmp/qbout-XXXXXX";
-  char errName[] = "/tmp/qberr-XXXXXX";
-  int outFd = ::mkstemp(outName);
-  int errFd = ::mkstemp(errName);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
@@ -106,7 +98,20 @@ ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>
   pid_t pid;
   int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, spawn.argv.data(), spawn.envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc == 0) {
+  return rc == 0 ? pid : 0;
+}
+
+}  // namespace
+
+ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env) {
+  ProcessResult result;
+  // Output goes to temporary files so a chatty child cannot block on a pipe.
+  char outName[] = "/tmp/qbout-XXXXXX";
+  char errName[] = "/tmp/qberr-XXXXXX";
+  int outFd = ::mkstemp(outName);
+  int errFd = ::mkstemp(errName);
+  if (pid_t pid = SpawnToFiles(program, args, env, outFd, errFd); pid != 0) {
     int status = 0;
     while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }
@@ -120,6 +125,48 @@ ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>
   ::close(errFd);
   ::unlink(outName);
   ::unlink(errName);
+  return result;
+}
+
+SpawnedProgram::SpawnedProgram(const fs::path& program, const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& env) {
+  char outName[] = "/tmp/qbout-XXXXXX";
+  char errName[] = "/tmp/qberr-XXXXXX";
+  int outFd = ::mkstemp(outName);
+  int errFd = ::mkstemp(errName);
+  outName_ = outName;
+  errName_ = errName;
+  pid_ = SpawnToFiles(program, args, env, outFd, errFd);
+  ::close(outFd);
+  ::close(errFd);
+}
+
+SpawnedProgram::~SpawnedProgram() {
+  if (pid_ != 0 && !ended_) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  ::unlink(outName_.c_str());
+  ::unlink(errName_.c_str());
+}
+
+std::optional<ProcessResult> SpawnedProgram::Wait(std::chrono::milliseconds limit) {
+  if (pid_ == 0) return std::nullopt;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  ProcessResult result;
+  while (!ended_) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      ended_ = true;
+      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > until) return std::nullopt;
+    ::usleep(10000);
+  }
+  result.out = ReadFile(outName_);
+  result.err = ReadFile(errName_);
   return result;
 }
 

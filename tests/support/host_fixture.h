@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,27 @@ struct ProcessResult {
 // current environment (an empty value removes the variable).
 ProcessResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env = {});
+
+// A program running beside the test, its output going to temporary files.
+// Killed when the object goes, unless it has ended.
+class SpawnedProgram {
+ public:
+  SpawnedProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env = {});
+  ~SpawnedProgram();
+  SpawnedProgram(const SpawnedProgram&) = delete;
+  SpawnedProgram& operator=(const SpawnedProgram&) = delete;
+
+  int Pid() const { return pid_; }
+  // The result once the program has ended; nothing while it still runs after the limit.
+  std::optional<ProcessResult> Wait(std::chrono::milliseconds limit);
+
+ private:
+  int pid_ = 0;
+  bool ended_ = false;
+  std::string outName_;
+  std::string errName_;
+};
 
 // A program built into the build's bin folder (QbLog, qbenv, ...).
 std::filesystem::path BinPath(const std::string& name);

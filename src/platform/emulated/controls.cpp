@@ -253,8 +253,8 @@ LResult FormProc(HWnd h, DWord message, WParam wParam, LParam lParam, const Copy
 }
 
 void PostKey(HWnd window, DWord key) {
-  emu::QueueMessage({window, wm::kKeyDown, key, 1}, false);
-  emu::QueueMessage({window, wm::kKeyUp, key, static_cast<LParam>(0xC0000001u)}, false);
+  PostMessage(window, wm::kKeyDown, key, 1);
+  PostMessage(window, wm::kKeyUp, key, static_cast<LParam>(0xC0000001u));
 }
 
 // The message-box type closest to a dialog's buttons, for the message log.
@@ -680,7 +680,7 @@ void TopLevelShown(HWnd window) {
   }
   int result;
   if (target) {
-    QueueMessage({target, bm::kClick, 0, 0}, false);
+    PostMessage(target, bm::kClick, 0, 0);
     result = answer;
   } else if (answer == id::kCancel || defaultId == 0) {
     PostKey(window, vk::kEscape);

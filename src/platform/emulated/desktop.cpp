@@ -955,17 +955,17 @@ bool PostMessage(HWnd window, DWord message, WParam wParam, LParam lParam) {
     SetError(win::kErrorMessageSyncOnly);
     return false;
   }
+  Row row;
   if (emu::IsControlHandle(window)) {
-    if (!emu::ControlExists(window)) {
+    // A control's messages go through its process's own port, behind what
+    // was posted before.
+    if (!emu::ControlExists(window) || !EnsurePresence()) {
       SetError(win::kErrorInvalidWindowHandle);
       return false;
     }
-    emu::QueueMessage({window, message, wParam, lParam}, false);
-    SetError(win::kErrorSuccess);
-    return true;
-  }
-  Row row;
-  if (!FindRow(window, &row)) {
+    row.pid = SelfPid();
+    row.stamp = emu::SelfStartStamp();
+  } else if (!FindRow(window, &row)) {
     SetError(win::kErrorInvalidWindowHandle);
     return false;
   }

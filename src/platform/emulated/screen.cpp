@@ -60,6 +60,8 @@ bool SendKeys(HWnd window, std::string_view keys, std::string* error) {
     // lParam: repeat count 1; key-up messages also carry the previous-state and transition bits.
     if (!PostMessage(window, wm::kKeyDown, key, 1) ||
         !PostMessage(window, wm::kKeyUp, key, static_cast<LParam>(0xC0000001u))) {
+      // A key may close the window before the rest are typed: they go nowhere.
+      if (!IsWindow(window)) return true;
       if (error) *error = "the window's queue did not take the key";
       return false;
     }

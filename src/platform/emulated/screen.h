@@ -25,7 +25,8 @@ bool SnapshotWindow(HWnd window, const std::filesystem::path& png, std::string* 
 // makes the characters). KEYS: letters (either case), digits and spaces
 // stand for their keys; {ENTER}, {ESC}, {TAB}, {SPACE} and {BACKSPACE} for
 // those keys. False with *error set for a key that cannot be typed or a
-// window that does not exist; nothing is sent then.
+// window that does not exist; nothing is sent then. Keys typed after a key
+// closed the window are dropped.
 bool SendKeys(HWnd window, std::string_view keys, std::string* error);
 
 // Clicks the left mouse button at a point of the window's client area; the
