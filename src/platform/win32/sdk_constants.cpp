@@ -3,8 +3,10 @@
 #include "platform/win32/windows_sdk.h"
 
 #include "platform/com.h"
+#include "platform/controls.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/forms.h"
 #include "platform/kernel_objects.h"
 #include "platform/library.h"
 #include "platform/registry.h"
@@ -241,6 +243,75 @@ static_assert(Same(rights::kFileMapAllAccess, FILE_MAP_ALL_ACCESS));
 static_assert(Same(page::kReadOnly, PAGE_READONLY));
 static_assert(Same(page::kReadWrite, PAGE_READWRITE));
 static_assert(Same(kSecurityDescriptorRevision, SECURITY_DESCRIPTOR_REVISION));
+
+// Forms and controls.
+static_assert(Same(ws::kPopup, WS_POPUP));
+static_assert(Same(ws::kChild, WS_CHILD));
+static_assert(Same(ws::kVisible, WS_VISIBLE));
+static_assert(Same(ws::kDisabled, WS_DISABLED));
+static_assert(Same(ws::kCaption, WS_CAPTION));
+static_assert(Same(ws::kBorder, WS_BORDER));
+static_assert(Same(ws::kDlgFrame, WS_DLGFRAME));
+static_assert(Same(ws::kSysMenu, WS_SYSMENU));
+static_assert(Same(ws::kTabStop, WS_TABSTOP));
+static_assert(Same(ws_ex::kDlgModalFrame, WS_EX_DLGMODALFRAME));
+static_assert(Same(ws_ex::kTopmost, WS_EX_TOPMOST));
+static_assert(Same(ws_ex::kControlParent, WS_EX_CONTROLPARENT));
+static_assert(Same(ss::kLeft, SS_LEFT));
+static_assert(Same(ss::kCenter, SS_CENTER));
+static_assert(Same(ss::kNoPrefix, SS_NOPREFIX));
+static_assert(Same(bs::kPushButton, BS_PUSHBUTTON));
+static_assert(Same(bs::kDefPushButton, BS_DEFPUSHBUTTON));
+static_assert(Same(bs::kAutoCheckBox, BS_AUTOCHECKBOX));
+static_assert(Same(bs::kTypeMask, BS_TYPEMASK));
+static_assert(Same(bs::kFlat, BS_FLAT));
+static_assert(Same(wm::kSetFont, WM_SETFONT));
+static_assert(Same(wm::kKeyDown, WM_KEYDOWN));
+static_assert(Same(wm::kKeyUp, WM_KEYUP));
+static_assert(Same(wm::kChar, WM_CHAR));
+static_assert(Same(wm::kCommand, WM_COMMAND));
+static_assert(Same(wm::kMouseMove, WM_MOUSEMOVE));
+static_assert(Same(wm::kLButtonDown, WM_LBUTTONDOWN));
+static_assert(Same(wm::kLButtonUp, WM_LBUTTONUP));
+static_assert(Same(bm::kGetCheck, BM_GETCHECK));
+static_assert(Same(bm::kSetCheck, BM_SETCHECK));
+static_assert(Same(bm::kClick, BM_CLICK));
+static_assert(Same(bn::kClicked, BN_CLICKED));
+static_assert(Same(bst::kUnchecked, BST_UNCHECKED));
+static_assert(Same(bst::kChecked, BST_CHECKED));
+static_assert(Same(vk::kBack, VK_BACK));
+static_assert(Same(vk::kTab, VK_TAB));
+static_assert(Same(vk::kReturn, VK_RETURN));
+static_assert(Same(vk::kShift, VK_SHIFT));
+static_assert(Same(vk::kControl, VK_CONTROL));
+static_assert(Same(vk::kMenu, VK_MENU));
+static_assert(Same(vk::kEscape, VK_ESCAPE));
+static_assert(Same(vk::kSpace, VK_SPACE));
+static_assert(Same(swp::kNoSize, SWP_NOSIZE));
+static_assert(Same(swp::kNoMove, SWP_NOMOVE));
+static_assert(Same(swp::kNoZOrder, SWP_NOZORDER));
+static_assert(Same(swp::kNoActivate, SWP_NOACTIVATE));
+static_assert(Same(swp::kShowWindow, SWP_SHOWWINDOW));
+static_assert(Same(swp::kHideWindow, SWP_HIDEWINDOW));
+static_assert(Same(color::kWindow, COLOR_WINDOW));
+static_assert(Same(color::kWindowText, COLOR_WINDOWTEXT));
+static_assert(Same(color::kBtnFace, COLOR_BTNFACE));
+static_assert(Same(color::kBtnShadow, COLOR_BTNSHADOW));
+static_assert(Same(color::kBtnText, COLOR_BTNTEXT));
+static_assert(Same(sm::kCxScreen, SM_CXSCREEN));
+static_assert(Same(sm::kCyScreen, SM_CYSCREEN));
+static_assert(Same(sm::kCyCaption, SM_CYCAPTION));
+static_assert(Same(sm::kCxFixedFrame, SM_CXFIXEDFRAME));
+static_assert(Same(sm::kCyFixedFrame, SM_CYFIXEDFRAME));
+static_assert(Same(dt::kLeft, DT_LEFT));
+static_assert(Same(dt::kCenter, DT_CENTER));
+static_assert(Same(dt::kSingleLine, DT_SINGLELINE));
+static_assert(Same(dt::kWordBreak, DT_WORDBREAK));
+static_assert(Same(dt::kNoPrefix, DT_NOPREFIX));
+static_assert(Same(Rgb(239, 243, 243), RGB(239, 243, 243)));
+static_assert(Same(mr::kOk, IDOK) && Same(mr::kCancel, IDCANCEL) && Same(mr::kYes, IDYES) && Same(mr::kNo, IDNO));
+static_assert(Same(mr::kClose, IDCLOSE) && Same(mr::kHelp, IDHELP) && Same(mr::kTryAgain, IDTRYAGAIN) &&
+              Same(mr::kContinue, IDCONTINUE));
 static_assert(sizeof(WParam) == sizeof(WPARAM) && sizeof(LParam) == sizeof(LPARAM));
 
 }  // namespace
