@@ -284,8 +284,8 @@ int TSuiteMessage::CouldNotCreateItem(pf::TForm* AOwner, const std::string& AIte
 }
 
 TSuiteMessage& SuiteMessage() {
-  static TSuiteMessage* instance = new TSuiteMessage;  // stateless; lives as long as the process
-  return *instance;
+  static TSuiteMessage instance;
+  return instance;
 }
 
 }  // namespace qb::ui

@@ -272,3 +272,9 @@ bool WritePicturePng(const Picture& picture, const std::filesystem::path& png, s
 }
 
 }  // namespace qb::platform::emu
+
+#ifdef __SANITIZE_ADDRESS__
+// fontconfig keeps its configuration and caches for the life of the process;
+// it frees them only in FcFini, which Pango's font map would have to outlive.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
