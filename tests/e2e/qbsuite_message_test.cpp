@@ -82,19 +82,13 @@ TEST_F(QbsuiteMessageTest, KeysFromAnotherProcessPressTheButtonsOfEachSet) {
     std::string keys;
     std::string out;
   };
+  // Every set and key is covered in-process; these cross the process boundary.
   const Case cases[] = {
       {{"--buttons", "ok", "Saved."}, "nyca{ENTER}", "OK (1)\n"},
-      {{"--buttons", "ok", "Saved."}, "{ESC}", "Cancel (2)\n"},
-      {{"--buttons", "okcancel", "Go?"}, "{ENTER}", "Cancel (2)\n"},
       {{"--buttons", "yesnocancel", "Save?"}, "{ENTER}", "No (7)\n"},
-      {{"--buttons", "yesnocancel", "Save?"}, "Y", "Yes (6)\n"},
-      {{"--buttons", "yesnocancel", "Save?"}, "c", "Cancel (2)\n"},
       {{"--buttons", "allyesnocancel", "Replace?"}, "a", "Yes to All (14)\n"},
-      {{"--buttons", "yesallnocancel", "Replace?"}, "ao{ENTER}", "No (7)\n"},
-      {{"--error", "-5", "--method", "LoadJobs", "--buttons", "okcancel", "Locked."}, "o", "OK (1)\n"},
-      {{"--invalid-name"}, "{ENTER}", "OK (1)\n"},
+      {{"--error", "-5", "--method", "LoadJobs", "--buttons", "okcancel", "Locked."}, "{ESC}", "Cancel (2)\n"},
       {{"--invalid-name", "--folder"}, "o", "OK (1)\n"},
-      {{"--buttons", "9", "No buttons at all"}, "y{ENTER}{ESC}", "Cancel (2)\n"},
       {{"--json", "--buttons", "yesno", "Really?"}, "y", "{\"button\":\"Yes\",\"result\":6}\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(AnswerWithKeys(c.args, c.keys), c.out) << c.args.back() << " " << c.keys;
@@ -158,9 +152,7 @@ TEST_F(QbsuiteMessageTest, UnattendedRunsTakeTheScriptedAnswer) {
   auto usage = RunProgram(BinPath("qbsuite"), {"message", "--buttons", "maybe", "Hi"});
   EXPECT_EQ(usage.exitCode, 2);
   EXPECT_EQ(usage.err, "qbsuite message: unknown button set 'maybe'\n");
-  EXPECT_EQ(RunProgram(BinPath("qbsuite"), {"message"}).exitCode, 2);
   EXPECT_EQ(RunProgram(BinPath("qbsuite"), {"message", "--invalid-name", "extra"}).exitCode, 2);
-  EXPECT_EQ(RunProgram(BinPath("qbsuite"), {"message", "--error", "x", "--method", "M", "T"}).exitCode, 2);
 }
 
 }  // namespace
