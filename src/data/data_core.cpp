@@ -30,7 +30,6 @@ namespace {
 
 struct State {
   std::unique_ptr<TDataCore> core;
-  TGroupsLink defaultGroups;
   TGroupsLink* groups = nullptr;
   bool fileStoreMode = false;
   bool dataInitializing = false;
@@ -584,7 +583,7 @@ void SetConvertingToDB(bool AOn) { Current().convertingToDB = AOn; }
 
 TGroupsLink& GroupsLink() {
   State& s = Current();
-  return s.groups ? *s.groups : s.defaultGroups;
+  return s.groups ? *s.groups : DefaultGroupsLink();
 }
 
 void SetGroupsLink(TGroupsLink* ALink) { Current().groups = ALink; }

@@ -237,9 +237,12 @@ class TGroupsLink {
     (void)ATexts;
   }
 };
+// The group list Groups() unless other answers are installed.
 TGroupsLink& GroupsLink();
-// Installs the group list's answers (not owned); nullptr goes back to "no groups".
+// Installs other answers (not owned); nullptr goes back to the group list.
 void SetGroupsLink(TGroupsLink* ALink);
+// The answers of the group list.
+TGroupsLink& DefaultGroupsLink();
 
 // Whether settings live in files (true) or in the settings databases.
 bool FileStoreMode();

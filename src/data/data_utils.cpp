@@ -10,13 +10,67 @@ namespace qb::data {
 
 namespace {
 
+// Each item kind's text through its record's own converters.
+class TBuiltInItemFormats : public TItemRecordFormats {
+ public:
+  std::string RecordToText(TDataUtils& u, TItemType type, TDataPtr record) override {
+    switch (type) {
+      case itUser: return Write<TRecUser>(record, [&](auto& r) { return u.RecUserToText(r); });
+      case itGroup: return Write<TRecGroup>(record, [&](auto& r) { return u.RecGroupToText(r); });
+      case itCabinet: return Write<TRecCabinet>(record, [&](auto& r) { return u.RecCabinetToText(r); });
+      case itTemplate: return Write<TRecTemplate>(record, [&](auto& r) { return u.RecTemplateToText(r); });
+      case itNaming: return Write<TRecNaming>(record, [&](auto& r) { return u.RecNamingToText(r); });
+      case itFavorite: return Write<TRecFavorite>(record, [&](auto& r) { return u.RecFavoriteToText(r); });
+      case itScanJob: return Write<TRecScanJob>(record, [&](auto& r) { return u.RecScanJobToText(r); });
+      case itOCRJob: return Write<TRecOCRJob>(record, [&](auto& r) { return u.RecOCRJobToText(r); });
+      case itConvertJob:
+        return Write<TRecConvertJob>(record, [&](auto& r) { return u.RecConvertJobToText(r); });
+      case itCustomList:
+        return Write<TRecCustomList>(record, [&](auto& r) { return u.RecCustomListToText(r); });
+      default: return {};
+    }
+  }
+
+  void TextToRecord(TDataUtils& u, TItemType type, std::string_view text, TDataPtr record) override {
+    switch (type) {
+      case itUser: Read<TRecUser>(record, [&](auto& r) { u.TextToRecUser(text, r, true); }); break;
+      case itGroup: Read<TRecGroup>(record, [&](auto& r) { u.TextToRecGroup(text, r, true); }); break;
+      case itCabinet: Read<TRecCabinet>(record, [&](auto& r) { u.TextToRecCabinet(text, r, true); }); break;
+      case itTemplate: Read<TRecTemplate>(record, [&](auto& r) { u.TextToRecTemplate(text, r, true); }); break;
+      case itNaming: Read<TRecNaming>(record, [&](auto& r) { u.TextToRecNaming(text, r, true); }); break;
+      case itFavorite: Read<TRecFavorite>(record, [&](auto& r) { u.TextToRecFavorite(text, r, true); }); break;
+      case itScanJob: Read<TRecScanJob>(record, [&](auto& r) { u.TextToRecScanJob(text, r, true); }); break;
+      case itOCRJob: Read<TRecOCRJob>(record, [&](auto& r) { u.TextToRecOCRJob(text, r, false, true); }); break;
+      case itConvertJob:
+        Read<TRecConvertJob>(record, [&](auto& r) { u.TextToRecConvertJob(text, r, true); });
+        break;
+      case itCustomList:
+        Read<TRecCustomList>(record, [&](auto& r) { u.TextToRecCustomList(text, r, true); });
+        break;
+      default: break;
+    }
+  }
+
+ private:
+  template <class R, class F>
+  static std::string Write(TDataPtr record, F f) {
+    R* r = record.As<R>();
+    return r ? f(*r) : std::string();
+  }
+  template <class R, class F>
+  static void Read(TDataPtr record, F f) {
+    if (R* r = record.As<R>()) f(*r);
+  }
+};
+
+TBuiltInItemFormats g_builtInFormats;
 TItemRecordFormats* g_itemFormats = nullptr;
 std::unique_ptr<TDataUtils> g_dataUtils;
 
 }  // namespace
 
 void SetItemRecordFormats(TItemRecordFormats* formats) { g_itemFormats = formats; }
-TItemRecordFormats* ItemRecordFormats() { return g_itemFormats; }
+TItemRecordFormats& ItemRecordFormats() { return g_itemFormats ? *g_itemFormats : g_builtInFormats; }
 
 std::string TDataUtils::GetDefaultSection(TItemType type) {
   return "[" + std::string(ItemTypeName(type)) + "]";
@@ -57,7 +111,10 @@ std::string TDataUtils::PDataToDataText(TItemType type, TDataPtr data) {
     case itADMData:
       if (auto* r = data.As<TADMData>()) return ADMDataToText(*r);
       break;
-    default:  // itNone, itIndexing, itDrawer, itHL7PID: no record text of their own
+    case itHL7PID:
+      if (auto* r = data.As<TRecHL7PID>()) return RecHL7PIDToText(*r);
+      break;
+    default:  // itNone, itIndexing, itDrawer: no record text of their own
       break;
   }
   return {};
@@ -65,8 +122,7 @@ std::string TDataUtils::PDataToDataText(TItemType type, TDataPtr data) {
 
 void TDataUtils::DataTextToPData(TItemType type, std::string_view text, TDataPtr data) {
   if (IsItemListType(type)) {
-    // Until the item record formats are installed there is nothing to read into.
-    if (g_itemFormats != nullptr && data) g_itemFormats->TextToRecord(*this, type, text, data);
+    if (data) ItemRecordFormats().TextToRecord(*this, type, text, data);
     return;
   }
   switch (type) {
@@ -88,6 +144,9 @@ void TDataUtils::DataTextToPData(TItemType type, std::string_view text, TDataPtr
     case itADMData:
       if (auto* r = data.As<TADMData>()) TextToADMData(text, *r);
       break;
+    case itHL7PID:
+      if (auto* r = data.As<TRecHL7PID>()) TextToRecHL7PID(text, *r, true);
+      break;
     default:
       break;
   }
@@ -95,9 +154,18 @@ void TDataUtils::DataTextToPData(TItemType type, std::string_view text, TDataPtr
 
 std::string TDataUtils::PDataToText(TItemType type, TDataPtr data) {
   if (!IsItemListType(type) || !data) return {};
-  // Until the item record formats are installed, item records have no text.
-  if (g_itemFormats == nullptr) return {};
-  return g_itemFormats->RecordToText(*this, type, data);
+  return ItemRecordFormats().RecordToText(*this, type, data);
+}
+
+std::string TDataUtils::PDataToUserText(TItemType type, TDataPtr data) {
+  if (type != itCabinet) return {};
+  auto* r = data.As<TRecCabinet>();
+  return r ? RecCabinetToUserText(*r) : std::string();
+}
+
+void TDataUtils::UserTextToPData(TItemType type, std::string_view text, TDataPtr data) {
+  if (type != itCabinet) return;
+  if (auto* r = data.As<TRecCabinet>()) UserTextToRecCabinet(text, *r);
 }
 
 TDataUtils& DataUtils() {

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "data/data_ptr.h"
 #include "data/db_connection.h"
+#include "data/item_records.h"
 #include "data/item_type.h"
 
 namespace qb::data {
@@ -78,47 +80,20 @@ inline constexpr std::string_view kTableDestinations = "Destinations";
 std::string_view DBTableOf(TItemType AType);
 std::string_view DBKeyFieldOf(TItemType AType);
 
-// One row of the item columns.
-struct TRecItem {
-  int ID = 0;
-  int TypeID = 0;
-  int StatusID = 0;
-  int TagID = 0;
-  std::string Name;
-  std::string Text;
-  std::string TextEx;
-  bool operator==(const TRecItem&) const = default;
-};
-using TRecItems = std::vector<TRecItem>;
-
-// A drawer of a cabinet; Categories is not stored in its row.
-struct TRecDrawer {
-  int ID = 0;
-  int CabID = 0;
-  int StatusID = 0;
-  int SourceCabID = 0;
-  int DefaultPathID = 0;
-  std::string AppID;
-  std::string Name;
-  std::string Path;
-  std::string AltName1;
-  std::string AltName2;
-  std::string AltName3;
-  std::string AltName4;
-  std::string AltName5;
-  std::string Text;
-  std::string Notes;
-  std::string Categories;
-  bool operator==(const TRecDrawer&) const = default;
-};
-using TRecDrawers = std::vector<TRecDrawer>;
-
-// One row read for a kind fills the member of that kind. The item record
-// formats add a member per item kind (RecUser, RecCabinet, ...) and extend
-// QueryToRecord, PDataToQuery, RecordID and SetRecordID below; until then an
-// item row travels as its generic item and a drawer row as its drawer.
+// One row read for a kind fills the member of that kind; loaders hand the
+// member's address to the item factory.
 struct TRecRecord {
+  TRecUser RecUser;
+  TRecGroup RecGroup;
+  TRecCabinet RecCabinet;
   TRecDrawer RecDrawer;
+  TRecTemplate RecTemplate;
+  TRecNaming RecNaming;
+  TRecFavorite RecFavorite;
+  TRecScanJob RecScanJob;
+  TRecOCRJob RecOCRJob;
+  TRecConvertJob RecConvertJob;
+  TRecCustomList RecCustomList;
   TRecItem RecItem;
 };
 using TRecRecords = std::vector<TRecRecord>;
@@ -136,10 +111,16 @@ TRecDrawer QueryToRecDrawer(TDBQuery& Q, std::string_view AFilterField);
 // Every stored drawer column but dwrID, which the database assigns.
 void RecDrawerToQuery(const TRecDrawer& R, TDBQuery& Q);
 
-// Fills entry AIndex of R (which must exist) from the current row.
+// Fills the kind's member of entry AIndex of R (which must exist) from the
+// current row: the generic item read from it (itmTypeID left out) through the
+// kind's item-to-record converter; drawers by their name column. Kinds
+// without an item record fill RecItem.
 void QueryToRecord(TItemType AType, int AIndex, TDBQuery& Q, TRecRecords& R);
-// Fills the current row from the kind's member of the record.
+// Fills the current row from the kind's member of the record, through the
+// kind's record-to-item converter.
 void PDataToQuery(TItemType AType, const TRecRecord& PData, TDBQuery& Q);
+// The kind's member of the record (RecItem for kinds without an item record).
+TDataPtr RecordMember(TItemType AType, TRecRecord& PData);
 // The key of the kind's member of the record.
 int RecordID(TItemType AType, const TRecRecord& PData);
 void SetRecordID(TItemType AType, TRecRecord& PData, int AID);

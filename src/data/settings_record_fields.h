@@ -13,7 +13,7 @@ namespace qb::data::detail {
 
 template <class R>
 struct TFieldDef {
-  enum TKind { fkBool, fkInt, fkStr, fkDrivePath };
+  enum TKind { fkBool, fkInt, fkStr, fkDrivePath, fkDateTime };
   std::string_view key;
   TKind kind;
   bool R::*boolField = nullptr;
@@ -21,6 +21,7 @@ struct TFieldDef {
   std::string R::*strField = nullptr;
   int intDefault = 0;           // Booleans: 0 or 1
   std::string_view strDefault;  // fkDrivePath: the part after the system drive
+  platform::TDateTime R::*dtField = nullptr;  // absent or unreadable: the moment of reading
 };
 
 template <class R>
@@ -44,6 +45,11 @@ constexpr TFieldDef<R> DrivePathField(std::string_view key, std::string R::*fiel
 }
 
 template <class R>
+constexpr TFieldDef<R> DateTimeField(std::string_view key, platform::TDateTime R::*field) {
+  return {key, TFieldDef<R>::fkDateTime, nullptr, nullptr, nullptr, 0, {}, field};
+}
+
+template <class R>
 void WriteFields(TDataUtils& utils, const R& record, std::span<const TFieldDef<R>> fields) {
   for (const auto& f : fields) {
     switch (f.kind) {
@@ -51,6 +57,7 @@ void WriteFields(TDataUtils& utils, const R& record, std::span<const TFieldDef<R
       case TFieldDef<R>::fkInt: utils.AddInt(f.key, record.*f.intField); break;
       case TFieldDef<R>::fkStr:
       case TFieldDef<R>::fkDrivePath: utils.AddStr(f.key, record.*f.strField); break;
+      case TFieldDef<R>::fkDateTime: utils.AddDT(f.key, record.*f.dtField); break;
     }
   }
 }
@@ -69,6 +76,7 @@ void ReadFields(const TDataUtils& utils, R& record, std::span<const TFieldDef<R>
         if (drive.empty()) drive = utils::GetSystemDrive();
         utils.SetStr(f.key, record.*f.strField, drive + std::string(f.strDefault));
         break;
+      case TFieldDef<R>::fkDateTime: utils.SetDT(f.key, record.*f.dtField, 0); break;
     }
   }
 }
@@ -82,6 +90,7 @@ void ReadOldFields(const TDataUtils& utils, R& record, std::span<const TFieldDef
       case TFieldDef<R>::fkInt: utils.SetInt(f.key, record.*f.intField, 0); break;
       case TFieldDef<R>::fkStr:
       case TFieldDef<R>::fkDrivePath: utils.SetStr(f.key, record.*f.strField, std::string()); break;
+      case TFieldDef<R>::fkDateTime: utils.SetDT(f.key, record.*f.dtField, 0); break;
     }
   }
 }

@@ -183,6 +183,22 @@ bool CreateNewFile(const std::string& fileName, const std::string& bytes) {
   }
 }
 
+bool SaveNewTextFile(const std::string& fileName, const std::string& text) {
+  try {
+    if (fileName.empty() || !DirExists(ExtractFilePath(fileName))) return false;
+    const std::string bytes = EncodeText(text);
+    for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
+      if (CreateNewFile(fileName, bytes)) return true;
+      // Taken by another writer; otherwise held for a moment (a reader
+      // opened it while it was being made) and tried again.
+      if (FileExists(fileName)) return false;
+      if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
 // --- File and folder queries
 
 bool FileExists(std::string_view path) {

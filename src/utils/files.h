@@ -38,6 +38,9 @@ bool LoadFileBytes(const std::string& fileName, std::string& bytes);
 // already (another process or computer got there first) or it cannot be
 // written. A file that could not be written whole is removed again.
 bool CreateNewFile(const std::string& fileName, const std::string& bytes);
+// As SaveTextFile, but only into a file this call creates: false when a file
+// of that name exists already (another writer got there first).
+bool SaveNewTextFile(const std::string& fileName, const std::string& text);
 
 // --- File and folder queries
 // A file (not a folder) of that name exists.

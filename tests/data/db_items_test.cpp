@@ -2,6 +2,7 @@
 // shared database is found and its cached copy.
 #include <gtest/gtest.h>
 
+#include "data/data_utils.h"
 #include "db_test_host.h"
 
 namespace qb::data {
@@ -13,11 +14,16 @@ constexpr char kShared[] = "C:\\Shared";
 
 class DBItemsTest : public test::DBHostTest {
  protected:
-  static TRecRecord Item(const std::string& name, int typeID = 0) {
+  // A record of the kind, named.
+  static TRecRecord Item(TItemType kind, const std::string& name) {
     TRecRecord r;
-    r.RecItem.Name = name;
-    r.RecItem.TypeID = typeID;
-    r.RecItem.Text = "[" + name + "]";
+    switch (kind) {
+      case itCabinet: r.RecCabinet.Name = name; break;
+      case itNaming: r.RecNaming.Name = name; break;
+      case itUser: r.RecUser.Name = name; break;
+      case itGroup: r.RecGroup.Name = name; break;
+      default: ADD_FAILURE() << "no test record for this kind";
+    }
     return r;
   }
   static TRecDrawer Drawer(const std::string& name, const std::string& alt2 = "", int source = 0) {
@@ -45,35 +51,41 @@ class DBItemsTest : public test::DBHostTest {
 TEST_F(DBItemsTest, ItemRowsGetTheirIDsFromTheDatabase) {
   TAppDB& db = AppDB(false);
   ASSERT_TRUE(db.CanConnect());
-  TRecRecord cabinet = Item("Cab", 1);
-  TRecRecord naming = Item("Naming", 3);
+  TRecRecord cabinet = Item(itCabinet, "Cab");
+  TRecRecord naming = Item(itNaming, "Naming");
   const int cabID = db.AddUpdateRecord(itCabinet, cabinet);
   const int namingID = db.AddUpdateRecord(itNaming, naming);
   EXPECT_GT(cabID, 0);
   EXPECT_GT(namingID, cabID);  // one numbering for the Items table
-  EXPECT_EQ(cabinet.RecItem.ID, cabID);
+  EXPECT_EQ(cabinet.RecCabinet.ID, cabID);
 
   // Updating keeps the row and its ID.
-  cabinet.RecItem.Name = "Cabinet 'One'";
+  cabinet.RecCabinet.Name = "Cabinet 'One'";
   EXPECT_EQ(db.AddUpdateRecord(itCabinet, cabinet), cabID);
   const TRecRecords cabinets = db.GetRecords(itCabinet, -1);
   ASSERT_EQ(cabinets.size(), 1u);
-  EXPECT_EQ(cabinets[0].RecItem.Name, "Cabinet 'One'");
-  EXPECT_EQ(cabinets[0].RecItem.TypeID, 1);
-  EXPECT_EQ(cabinets[0].RecItem.Text, "[Cab]");
-  EXPECT_EQ(db.GetRecord(itNaming, namingID).RecItem.Name, "Naming");
+  EXPECT_EQ(cabinets[0].RecCabinet.Name, "Cabinet 'One'");
+  EXPECT_EQ(cabinets[0].RecCabinet.ID, cabID);
+  {
+    RawDB raw(AppDBFile());
+    const std::string row = " FROM Items WHERE itmID=" + std::to_string(cabID);
+    EXPECT_EQ(raw.Int("SELECT itmTypeID" + row), 1);
+    EXPECT_EQ(raw.Text("SELECT itmText" + row), DataUtils().RecCabinetToText(cabinets[0].RecCabinet));
+  }
+  EXPECT_EQ(db.GetRecord(itNaming, namingID).RecNaming.Name, "Naming");
   EXPECT_TRUE(db.GetRecords(itCabinet, namingID).empty());  // rows are told apart by type
 
   // Users and groups have their own tables; their type column is not written.
-  TRecRecord user = Item("ann", 55);
+  TRecRecord user = Item(itUser, "ann");
   const int userID = db.AddUpdateRecord(itUser, user);
   EXPECT_EQ(userID, 1);
-  EXPECT_EQ(db.GetRecord(itUser, userID).RecItem.TypeID, 0);
+  EXPECT_EQ(db.GetRecord(itUser, userID).RecUser.Name, "ann");
+  EXPECT_EQ(RawDB(AppDBFile()).Int("SELECT itmTypeID FROM Users"), 0);
 
   db.DeleteRecord(itCabinet, cabID);
   EXPECT_TRUE(db.GetRecords(itCabinet, -1).empty());
   EXPECT_EQ(db.GetRecords(itNaming, -1).size(), 1u);
-  EXPECT_EQ(db.GetRecord(itCabinet, cabID).RecItem, TRecItem{});
+  EXPECT_EQ(db.GetRecord(itCabinet, cabID).RecCabinet, TRecCabinet{});
 }
 
 TEST_F(DBItemsTest, DrawersAreListedByTheirFilterColumn) {
@@ -191,13 +203,13 @@ TEST_F(DBItemsTest, GroupsAreRenumberedOnlyInTheSharedDatabase) {
     ASSERT_TRUE(db.CanConnect());
     EXPECT_TRUE(db.GroupsIsAutoNumber());
     for (const char* name : {"one", "two", "three"}) {
-      TRecRecord g = Item(name);
+      TRecRecord g = Item(itGroup, name);
       db.AddUpdateRecord(itGroup, g);
     }
     db.GroupsClean();
     const TRecRecords left = db.GetRecords(itGroup, -1);
     EXPECT_EQ(left.size(), shared ? 0u : 3u);
-    TRecRecord next = Item("four");
+    TRecRecord next = Item(itGroup, "four");
     EXPECT_EQ(db.AddUpdateRecord(itGroup, next), shared ? 1 : 4);
   }
 }
@@ -217,7 +229,7 @@ TEST_F(DBItemsTest, GroupsCleanRestoresTheAutoNumber) {
   db.GroupsClean();
   EXPECT_TRUE(db.GroupsIsAutoNumber());
   EXPECT_TRUE(db.GetRecords(itGroup, -1).empty());
-  TRecRecord g = Item("first");
+  TRecRecord g = Item(itGroup, "first");
   EXPECT_EQ(db.AddUpdateRecord(itGroup, g), 1);
 }
 
@@ -225,14 +237,14 @@ TEST_F(DBItemsTest, TheCachedCopyHoldsTheSharedRows) {
   MakeShared();
   TAppDB& shared = AppDB(true);
   ASSERT_TRUE(shared.CanConnect());
-  TRecRecord cabinet = Item("Shared cabinet", 1);
-  TRecRecord user = Item("ann");
-  TRecRecord group = Item("staff");
+  TRecRecord cabinet = Item(itCabinet, "Shared cabinet");
+  TRecRecord user = Item(itUser, "ann");
+  TRecRecord group = Item(itGroup, "staff");
   TRecDrawer drawer = Drawer("Inbox");
   shared.AddUpdateRecord(itCabinet, cabinet);
   shared.AddUpdateRecord(itUser, user);
   shared.AddUpdateRecord(itGroup, group);
-  shared.AddUpdateDrawer(drawer, cabinet.RecItem.ID);
+  shared.AddUpdateDrawer(drawer, cabinet.RecCabinet.ID);
   shared.AddUpdateSettingsRecordEx(0, itADMData, "[ADMData]", "");
 
   const auto cachedFile = HostOf(DataRoot() + "\\Shared\\Application.mdb");
@@ -251,7 +263,7 @@ TEST_F(DBItemsTest, TheCachedCopyHoldsTheSharedRows) {
     for (const char* table : {"Items", "Users", "Groups", "Drawers", "Settings"})
       EXPECT_EQ(raw.Int(std::string("SELECT count(*) FROM ") + table), 1) << table;
     EXPECT_EQ(raw.Text("SELECT dwrName FROM Drawers"), "Inbox");
-    EXPECT_EQ(raw.Int("SELECT itmID FROM Items"), cabinet.RecItem.ID);
+    EXPECT_EQ(raw.Int("SELECT itmID FROM Items"), cabinet.RecCabinet.ID);
   }
   // The shared database works on afterwards.
   EXPECT_EQ(shared.GetRecords(itCabinet, -1).size(), 1u);
@@ -264,7 +276,7 @@ TEST_F(DBItemsTest, ChangesCloseTheSharedConnection) {
   TAppDB& local = AppDB(false);
   ASSERT_TRUE(shared.Cn()->Connected());
   ASSERT_TRUE(local.Cn()->Connected());
-  TRecRecord a = Item("a", 1), b = Item("b", 1);
+  TRecRecord a = Item(itCabinet, "a"), b = Item(itCabinet, "b");
   shared.AddUpdateRecord(itCabinet, a);
   local.AddUpdateRecord(itCabinet, b);
   EXPECT_FALSE(shared.Cn()->Connected());
@@ -277,9 +289,9 @@ TEST_F(DBItemsTest, NothingHappensWithoutAConnection) {
   core_.shared = kShared;  // configured, but the folder does not exist
   TAppDB& shared = AppDB(true);
   ASSERT_FALSE(shared.CanConnect());
-  TRecRecord r = Item("x", 1);
+  TRecRecord r = Item(itCabinet, "x");
   EXPECT_EQ(shared.AddUpdateRecord(itCabinet, r), 0);
-  EXPECT_EQ(r.RecItem.ID, 0);
+  EXPECT_EQ(r.RecCabinet.ID, 0);
   EXPECT_TRUE(shared.GetRecords(itCabinet, -1).empty());
   EXPECT_TRUE(shared.GetDrawers(1, "", 0).empty());
   EXPECT_FALSE(shared.GroupsIsAutoNumber());

@@ -36,10 +36,17 @@ inline std::string JoinCrLf(const std::vector<std::string>& lines) {
 
 // Distinct values per key. Booleans take bit `pass` of the key's index, so
 // over a few passes every pair of Boolean keys differs at least once.
+// Date-times ('D') are written as the suite writes them (M/d/yyyy h:mm:ss AM/PM).
 inline std::string DistinctValue(const KeyRow& row, std::size_t index, int pass) {
   switch (row.type) {
     case 'B': return ((index >> pass) & 1) ? "1" : "0";
     case 'I': return std::to_string(static_cast<int>(index) * 7 - 300 + pass);
+    case 'D': {
+      const int minute = static_cast<int>(index % 60);
+      return std::to_string(index % 12 + 1) + "/" + std::to_string(pass + 1) + "/2021 " +
+             std::to_string(index % 11 + 1) + ":" + (minute < 10 ? "0" : "") + std::to_string(minute) +
+             ":0" + std::to_string(pass % 10) + (index % 2 ? " PM" : " AM");
+    }
     default: return "v" + std::to_string(index) + "p" + std::to_string(pass) + " x=y";
   }
 }
@@ -80,6 +87,10 @@ class ScopedEnv {
 }  // namespace qb::data::test
 
 #include <functional>
+#include <stdexcept>
+
+#include "platform/datetime.h"
+#include "utils/datetime.h"
 
 namespace qb::data::test {
 
@@ -105,6 +116,19 @@ MemberRow<R> Member(const char* name, int R::*m) {
 template <class R>
 MemberRow<R> Member(const char* name, std::string R::*m) {
   return {name, [m](R& r, const std::string& v) { r.*m = v; }, [m](const R& r) { return r.*m; }};
+}
+
+// Date-time members through the suite's own date-time text.
+template <class R>
+MemberRow<R> Member(const char* name, double R::*m) {
+  return {name,
+          [m](R& r, const std::string& v) {
+            double value = 0;
+            if (!utils::TryParseDateTime(v, platform::UserFormatSettings(), &value))
+              throw std::runtime_error("test date-time does not parse: " + v);
+            r.*m = value;
+          },
+          [m](const R& r) { return utils::FormatDateTime("c", r.*m, platform::UserFormatSettings()); }};
 }
 
 #define QB_MEMBER(R, name) ::qb::data::test::Member<R>(#name, &R::name)

@@ -656,7 +656,7 @@ TEST_F(SettingsRecordsTest, DispatchReachesEachSettingsKind) {
 TEST_F(SettingsRecordsTest, KindsWithoutAFormatGiveNothing) {
   TCOMData com;
   const TCOMData before = com;
-  for (TItemType type : {itNone, itIndexing, itDrawer, itHL7PID}) {
+  for (TItemType type : {itNone, itIndexing, itDrawer}) {
     SCOPED_TRACE(ItemTypeName(type));
     EXPECT_EQ(DataUtils().PDataToDataText(type, &com), "");
     EXPECT_EQ(DataUtils().PDataToText(type, &com), "");
@@ -693,7 +693,7 @@ class FakeItemFormats : public TItemRecordFormats {
 
 TEST_F(SettingsRecordsTest, ItemKindsGoThroughTheInstalledRecordFormats) {
   FakeRecord record{"body"};
-  EXPECT_EQ(DataUtils().PDataToDataText(itCabinet, &record), "") << "no formats installed";
+  EXPECT_EQ(DataUtils().PDataToDataText(itCabinet, &record), "") << "the built-in formats refuse it";
   DataUtils().DataTextToPData(itCabinet, "x", &record);
   EXPECT_EQ(record.text, "body");
 
