@@ -171,13 +171,9 @@ TRecHL7PID TDataUtils::HL7ValueToRecHL7PID(std::string_view AText) {
     const std::vector<std::string> fields = SplitParts(AText, kFieldSeparator);
     result.Segment = PartAt(fields, 0);
     for (std::size_t i = 0; i < SegmentFields().size(); ++i) {
+      // A plain field is a field of one component, quoted as such.
       const Field& field = SegmentFields()[i];
-      const std::string value = PartAt(fields, i + 1);
-      if (field.size() == 1) {
-        result.*field[0] = value;
-        continue;
-      }
-      const std::vector<std::string> components = SplitParts(value, kComponentSeparator);
+      const std::vector<std::string> components = SplitParts(PartAt(fields, i + 1), kComponentSeparator);
       for (std::size_t j = 0; j < field.size(); ++j) result.*field[j] = PartAt(components, j);
     }
     result.BirthDate = ReadBirthDate(result.BirthDate);
@@ -198,7 +194,8 @@ void TDataUtils::XLinkXMLFileToQuillboxDataFile(const std::string& ADrawerPath) 
     std::string bytes;
     pugi::xml_document doc;
     // A file that cannot be read or parsed counts as empty.
-    if (utils::LoadFileBytes(xmlFile, bytes)) doc.load_buffer(bytes.data(), bytes.size());
+    // pugixml keeps what it parsed before an error; that is not a document.
+    if (utils::LoadFileBytes(xmlFile, bytes) && !doc.load_buffer(bytes.data(), bytes.size())) doc.reset();
     const pugi::xml_node patient = doc.child("Demographic").child("Patient");
     if (!patient) return;
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/app_db.h"
+#include "data/data_core.h"
 #include "data/db_core.h"
 #include "data/user_db.h"
 #include "host_fixture.h"
@@ -80,6 +81,9 @@ class DBHostTest : public qb::test::HostFixture {
       std::filesystem::copy_file(qb::test::BinPath(name), HostOf(std::string(kMainDir) + "\\" + name),
                                  std::filesystem::copy_options::overwrite_existing);
     }
+    // The data core installs itself as the link when made; make it first so
+    // the scripted answers stay.
+    DataCore();
     SetDataCoreLink(&core_);
   }
   void TearDown() override {
