@@ -69,7 +69,12 @@ std::string_view TAppDB::DrawerFilterField(int AFilterFieldID) {
 
 TRecRecords TAppDB::GetRecords(TItemType AType, int AID, bool /*ASkipLock*/) {
   TRecRecords result;
-  if (!FCanConnect) return result;
+  ForEachRecord(AType, AID, [&result](TRecRecord& record) { result.push_back(std::move(record)); });
+  return result;
+}
+
+void TAppDB::ForEachRecord(TItemType AType, int AID, const std::function<void(TRecRecord&)>& AOnRecord) {
+  if (!FCanConnect) return;
   const std::string table(DBTableOf(AType));
   const std::string key(DBKeyFieldOf(AType));
   std::string sql;
@@ -84,19 +89,15 @@ TRecRecords TAppDB::GetRecords(TItemType AType, int AID, bool /*ASkipLock*/) {
     TMyADQuery q(*FCn);
     q->SetSQL(sql);
     q.FastOpen();
+    // One record reused for every row; a row that cannot be read ends the list.
+    TRecRecords row(1);
     while (!q->Eof()) {
-      result.emplace_back();
-      try {
-        QueryToRecord(AType, static_cast<int>(result.size()) - 1, q.Query(), result);
-      } catch (...) {
-        result.pop_back();  // no half-read record
-        throw;
-      }
+      QueryToRecord(AType, 0, q.Query(), row);
+      AOnRecord(row[0]);
       q->Next();
     }
   } catch (...) {
   }
-  return result;
 }
 
 TRecRecord TAppDB::GetRecord(TItemType AType, int AID) {

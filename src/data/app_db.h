@@ -2,6 +2,7 @@
 // The application databases "Application.mdb": the local one in the data root
 // and the shared one in the shared folder (or its cached copy). Besides the
 // settings rows they hold the item rows (users, groups, items) and drawers.
+#include <functional>
 #include <string>
 
 #include "data/db_core.h"
@@ -16,6 +17,10 @@ class TAppDB : public TCustomDB {
   // Rows of a kind (AID below 0: every row of the kind), each filling the
   // kind's member of a record. Failures end the list.
   TRecRecords GetRecords(TItemType AType, int AID, bool ASkipLock = false);
+  // The same rows one at a time, each read into the one record handed to
+  // the callback (a list of 10,000 rows need not be held whole). Failures
+  // end the reading.
+  void ForEachRecord(TItemType AType, int AID, const std::function<void(TRecRecord&)>& AOnRecord);
   // The first of them, or an empty record.
   TRecRecord GetRecord(TItemType AType, int AID);
   // Adds the record's row (its ID not found) or updates it; the row's key,

@@ -400,14 +400,13 @@ void TDataItems::LoadAreaFromFiles(bool AShared, const TOnLoadItems& AOnLoadItem
 }
 
 void TDataItems::LoadAreaFromDB(bool AShared, const TOnLoadItems& AOnLoadItems) {
-  TRecRecords records = AppDB(AShared).GetRecords(FItemType, -1);
   const bool firstLoad = !FHasUpdated;
-  for (auto& record : records) {
+  AppDB(AShared).ForEachRecord(FItemType, -1, [&](TRecRecord& record) {
     std::unique_ptr<TDataItem> item = AOnLoadItems(*this, RecordMember(FItemType, record), AShared);
-    if (!item) continue;
+    if (!item) return;
     item->SetShared(AShared);
     LoadItem(std::move(item));
-  }
+  });
   // An installation of version 9 or later that has not been converted to
   // file storage yet gets the data files of what it loaded.
   if (firstLoad && items_core::IsVer9() && !utils::FileExists(items_core::PathSettingsFile(AShared))) {

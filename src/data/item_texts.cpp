@@ -285,8 +285,9 @@ template <class R>
 void ReadItemSection(TDataUtils& u, TItemType type, std::string_view text, R& r,
                      std::span<const TFieldDef<R>> fields) {
   u.LoadSection(text, type);
-  ReadFields<TRecHead>(u, r, kHeadFields);
-  ReadFields<R>(u, r, fields);
+  const detail::TKeyIndex keys(u);
+  ReadFields<TRecHead>(keys, r, kHeadFields);
+  ReadFields<R>(keys, r, fields);
   u.Clear();
 }
 

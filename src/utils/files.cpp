@@ -122,7 +122,6 @@ std::int64_t FileAgeMilliseconds(std::string_view fileName) {
 bool LoadTextFile(const std::string& fileName, std::string& text) {
   text.clear();
   try {
-    if (!FileExists(fileName)) return false;
     for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
       std::string bytes;
       if (ReadWholeFile(fileName, &bytes)) {
@@ -131,6 +130,9 @@ bool LoadTextFile(const std::string& fileName, std::string& text) {
         text = lines.Text();
         return true;
       }
+      // A missing file (or a folder) fails at once. Asked only after a
+      // failed open: asking first would cost every read a second look-up.
+      if (!FileExists(fileName)) return false;
       if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
     }
   } catch (...) {

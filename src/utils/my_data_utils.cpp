@@ -109,26 +109,41 @@ std::string TMyDataUtils::GetSectionText(std::string_view AText, std::string_vie
 
 void TMyDataUtils::SetStr(std::string_view AName, std::string& AItem,
                           std::string_view ADefault) const {
-  std::string value = Value(AName);
-  AItem = value.empty() ? std::string(ADefault) : std::move(value);
+  ReadStr(Value(AName), AItem, ADefault);
 }
 
 void TMyDataUtils::SetInt(std::string_view AName, std::int32_t& AItem,
                           std::int32_t ADefault) const {
-  AItem = StrToIntDef(Value(AName), ADefault);
+  ReadInt(Value(AName), AItem, ADefault);
 }
 
 void TMyDataUtils::SetBool(std::string_view AName, bool& AItem, bool ADefault) const {
-  bool value = false;
-  AItem = TryTextToBool(Value(AName), &value) ? value : ADefault;
+  ReadBool(Value(AName), AItem, ADefault);
 }
 
 void TMyDataUtils::SetDT(std::string_view AName, platform::TDateTime& AItem,
                          platform::TDateTime ADefault) const {
+  ReadDT(Value(AName), AItem, ADefault);
+}
+
+void TMyDataUtils::ReadStr(std::string AValue, std::string& AItem, std::string_view ADefault) {
+  AItem = AValue.empty() ? std::string(ADefault) : std::move(AValue);
+}
+
+void TMyDataUtils::ReadInt(const std::string& AValue, std::int32_t& AItem, std::int32_t ADefault) {
+  AItem = StrToIntDef(AValue, ADefault);
+}
+
+void TMyDataUtils::ReadBool(const std::string& AValue, bool& AItem, bool ADefault) {
+  bool value = false;
+  AItem = TryTextToBool(AValue, &value) ? value : ADefault;
+}
+
+void TMyDataUtils::ReadDT(const std::string& AValue, platform::TDateTime& AItem,
+                          platform::TDateTime ADefault) {
   if (ADefault == 0) ADefault = platform::Now();
   platform::TDateTime value = 0;
-  AItem = TryParseDateTime(Value(AName), platform::UserFormatSettings(), &value) ? value
-                                                                                 : ADefault;
+  AItem = TryParseDateTime(AValue, platform::UserFormatSettings(), &value) ? value : ADefault;
 }
 
 void TMyDataUtils::AddStr(std::string_view AName, std::string_view AValue) {

@@ -33,6 +33,12 @@ class TMyDataUtils : public TStringList {
   void SetDT(std::string_view AName, platform::TDateTime& AItem,
              platform::TDateTime ADefault) const;
 
+  // The same readers on a value already looked up (empty: missing).
+  static void ReadStr(std::string AValue, std::string& AItem, std::string_view ADefault);
+  static void ReadInt(const std::string& AValue, std::int32_t& AItem, std::int32_t ADefault);
+  static void ReadBool(const std::string& AValue, bool& AItem, bool ADefault);
+  static void ReadDT(const std::string& AValue, platform::TDateTime& AItem, platform::TDateTime ADefault);
+
   // Appends name=value, unless a line consisting of the name alone is there,
   // in which case the name's value is set instead.
   void AddStr(std::string_view AName, std::string_view AValue);

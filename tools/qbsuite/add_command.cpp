@@ -1,0 +1,103 @@
+// qbsuite add KIND [--shared] [--json] FILE...: adds an item from each record
+// text (FILE "-": standard input), or updates the item of that name in that
+// area, as the suite's applications do; prints each item's ID (shared items:
+// ID + 10000).
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "data/data_core.h"
+#include "data/data_utils.h"
+#include "item_kinds.h"
+#include "item_text_input.h"
+#include "utils/files.h"
+
+namespace qbsuite {
+namespace {
+
+using namespace qb::data;
+
+constexpr char kName[] = "add";
+
+// Whether the item reached its storage.
+bool IsStored(const TDataItem& AItem) {
+  if (AItem.ID() <= 0) return false;
+  return !FileStoreMode() || qb::utils::FileExists(AItem.GetDataFileName());
+}
+
+// The record of AFrom put into AInto, which keeps its ID and area.
+void CopyRecordKeepingID(TItemType AType, const TDataItem& AFrom, TDataItem& AInto) {
+  TRecRecord record;
+  AFrom.PutRecord(record);
+  SetRecordID(AType, record, AInto.ID());
+  AInto.TakeRecord(record);
+}
+
+int Run(const Args& given) {
+  Args args = given;
+  const bool json = TakeFlag(args, "--json");
+  bool shared = TakeFlag(args, "--shared");
+  if (const std::string bad = UnknownOption(args); !bad.empty()) return UsageError(kName, "unknown option " + bad);
+  if (args.size() < 2) return UsageError(kName, "usage: qbsuite add KIND [--shared] [--json] FILE...");
+  const auto type = ParseItemKind(args[0]);
+  if (!type) return UsageError(kName, "unknown kind '" + args[0] + "' (kinds: " + ItemKindNames() + ")");
+  std::vector<std::string> texts;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string text;
+    if (!ReadInputText(args[i], text)) return Failed(kName, "cannot read " + args[i]);
+    texts.push_back(std::move(text));
+  }
+  // Users and groups belong to the whole installation.
+  if (*type == itUser || *type == itGroup) shared = true;
+
+  StartSuiteData();
+  TKindList kind(*type);
+  TDataItems& list = kind.List();
+  nlohmann::json out = nlohmann::json::array();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& source = args[i + 1];
+    std::unique_ptr<TDataItem> item = kind.NewItem();
+    DataUtils().DataTextToPData(*type, texts[i], item->PData());
+    const std::string name = item->Name();
+    if (name.empty())
+      return Failed(kName, source + ": no " + args[0] + " with a name in it (a [" +
+                               std::string(ItemTypeName(*type)) + "] section with Name=)");
+    TDataItem* stored = FindInArea(list, name, shared);
+    const bool updated = stored != nullptr;
+    if (*type == itGroup && stored == nullptr) {
+      // A new group takes the first free slot.
+      if (list.Count() == 0) return Failed(kName, "groups need a reachable shared folder");
+      stored = static_cast<TGroups&>(list).NextGroup();
+      if (stored == nullptr) return Failed(kName, "every group slot is in use");
+    }
+    if (stored != nullptr) {
+      CopyRecordKeepingID(*type, *item, *stored);
+      if (*type == itGroup) stored->SetStatusID(0);
+      list.AddUpdateItem(*stored);
+    } else {
+      item->SetID(0);
+      item->SetShared(shared);
+      stored = list.AddUpdateItem(std::move(item));
+    }
+    if (stored == nullptr || !IsStored(*stored))
+      return Failed(kName, "could not store '" + name + "': the " + (shared ? "shared" : "local") +
+                               " area cannot be reached");
+    if (json) {
+      out.push_back({{"id", stored->ID()}, {"idEx", stored->IDEx()}, {"name", stored->Name()},
+                     {"area", AreaName(*stored)}, {"updated", updated}});
+    } else {
+      std::printf("%d\n", stored->IDEx());
+    }
+  }
+  if (json) std::printf("%s\n", out.dump(2).c_str());
+  return kOk;
+}
+
+const Registrar registrar(kName,
+                          "add KIND [--shared] [--json] FILE...  adds or updates items from record texts",
+                          Run);
+
+}  // namespace
+}  // namespace qbsuite
