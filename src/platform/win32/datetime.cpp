@@ -17,6 +17,8 @@ constexpr std::int64_t kMsPerDay = 86400000;
 // Day number of 1 January 1601 (day 0 is 30 December 1899).
 constexpr std::int64_t kFileTimeEpochDay = -109205;
 constexpr std::int64_t kTicksPerMs = 10000;
+// Seconds from 1 January 1601 to 1 January 1970.
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
 
 TDateTime FromSystemTime(const SYSTEMTIME& st) {
   FILETIME ft{};
@@ -127,12 +129,16 @@ SystemTime GetLocalTime() {
 
 // The zone's rules for that moment (not today's offset, as
 // FileTimeToLocalFileTime would apply).
-TDateTime UnixTimeToLocalDateTime(std::int64_t seconds, std::int64_t nanoseconds) {
-  const FileTime t = UnixTimeToFileTime(seconds, nanoseconds);
+TDateTime FileTimeToLocalDateTime(const FileTime& t) {
   FILETIME ft{static_cast<DWORD>(t.value), static_cast<DWORD>(t.value >> 32)};
   SYSTEMTIME utc{}, local{};
   if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return 0;
   return FromSystemTime(local);
+}
+
+TDateTime UnixTimeToLocalDateTime(std::int64_t seconds, std::int64_t nanoseconds) {
+  return FileTimeToLocalDateTime(FileTime{static_cast<std::uint64_t>(
+      (seconds + kSecondsFrom1601To1970) * 10000000 + nanoseconds / 100)});
 }
 
 std::int64_t LocalDateTimeToUnixTime(TDateTime value) {
@@ -148,7 +154,8 @@ std::int64_t LocalDateTimeToUnixTime(TDateTime value) {
   if (!::FileTimeToSystemTime(&ft, &local) || !::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return 0;
   FILETIME out{};
   if (!::SystemTimeToFileTime(&utc, &out)) return 0;
-  return FileTimeUnixSeconds(FileTime{static_cast<std::uint64_t>(out.dwHighDateTime) << 32 | out.dwLowDateTime});
+  const std::uint64_t utcTicks = static_cast<std::uint64_t>(out.dwHighDateTime) << 32 | out.dwLowDateTime;
+  return static_cast<std::int64_t>(utcTicks / 10000000) - kSecondsFrom1601To1970;
 }
 
 const FormatSettings& UserFormatSettings() {

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <filesystem>
+
 #include "platform/win32/win32_internal.h"
 
 namespace qb::platform {
@@ -8,6 +10,10 @@ namespace qb::platform {
 std::filesystem::path ToHostPath(std::string_view windowsPath) { return win32::WidePath(windowsPath); }
 
 std::string ToWindowsPath(const std::filesystem::path& hostPath) { return win32::Narrow(hostPath.native()); }
+
+// The database engine takes UTF-8 file names and opens them with the wide
+// calls: the Windows path itself.
+std::string NativeFileName(std::string_view windowsPath) { return std::string(windowsPath); }
 
 std::string ExePath() {
   std::wstring buffer(MAX_PATH, L'\0');

@@ -63,7 +63,9 @@ DWord WinExec(std::string_view commandLine, int show) {
   return 33;
 }
 
+// The thread's one last-error slot, as every call of the backend leaves it.
 DWord GetLastError() { return ::GetLastError(); }
+void SetLastError(DWord error) { ::SetLastError(error); }
 
 bool GetExitCodeProcess(HProcess process, DWord* exitCode) {
   DWORD code = 0;

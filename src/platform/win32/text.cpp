@@ -1,6 +1,8 @@
 // Text conversion and case folding through Windows' own functions.
 #include "platform/text.h"
 
+#include "platform/win_types.h"
+
 #include "platform/win32/win32_internal.h"
 
 namespace qb::platform {
@@ -57,6 +59,9 @@ std::wstring MapCase(std::wstring_view text, DWORD flags) {
 }
 
 }  // namespace
+
+// The system's ANSI code page, the one Utf8ToAnsi and AnsiToUtf8 use.
+DWord GetACP() { return ::GetACP(); }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::wstring w = Wide(text);
