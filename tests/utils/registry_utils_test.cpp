@@ -93,7 +93,9 @@ TEST_F(RegistryUtilsTest, RegWriteValueByTypeCode) {
     platform::DWord type = 0;
     std::string data;
     EXPECT_EQ(RawRead(kHKeyCurrentUser, "Software\\Types", name, &type, &data), c.written) << c.type;
-    if (c.written) EXPECT_EQ(type, c.storedType) << c.type;
+    if (c.written) {
+      EXPECT_EQ(type, c.storedType) << c.type;
+    }
   }
   std::string text;
   ASSERT_TRUE(RegReadValue(kHKeyCurrentUser, "Software\\Types", "V3", text, 4, false));
