@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include <unicode/utf8.h>
 
 #include "platform/text.h"
 
@@ -540,16 +539,39 @@ std::string DecodeFileBytes(std::string_view bytes) {
 
 namespace {
 
-// Offset of the first byte that is not valid UTF-8; npos when all are.
+// Offset of the first byte that is not valid UTF-8; npos when all are. Written
+// out here because the Windows build has no ICU: overlong forms, surrogates and
+// code points past U+10FFFF are invalid, as in every strict decoder.
 std::size_t FirstInvalidUtf8(std::string_view bytes) {
-  int64_t i = 0;
-  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto length = static_cast<int64_t>(bytes.size());
-  while (i < length) {
-    const int64_t at = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return static_cast<std::size_t>(at);
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra;
+    unsigned char lo = 0x80, hi = 0xBF;  // the bounds of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return i;
+    }
+    if (n - i <= extra) return i;
+    if (s[i + 1] < lo || s[i + 1] > hi) return i;
+    for (std::size_t k = 2; k <= extra; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return i;
+    i += extra + 1;
   }
   return std::string_view::npos;
 }

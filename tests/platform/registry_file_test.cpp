@@ -214,6 +214,36 @@ TEST(RegistryFileTest, DecodesEveryFileEncoding) {
   EXPECT_EQ(doc.sections[0].entries[0].data, Sz("\xC3\xA9"));
 }
 
+TEST(RegistryFileTest, StrictDecodingRefusesEveryMalformedUtf8Form) {
+  const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool valid;
+  } cases[] = {
+      {"two-byte", "caf\xC3\xA9", true},
+      {"three-byte", "\xE2\x82\xAC", true},
+      {"four-byte", "\xF0\x9F\x98\x80", true},
+      {"highest code point", "\xF4\x8F\xBF\xBF", true},
+      {"Windows-1252 byte", "caf\xE9", false},
+      {"overlong two-byte", "\xC0\x80", false},
+      {"overlong three-byte", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"lone continuation", "\x80", false},
+      {"cut short", "\xE2\x82", false},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    std::size_t badLine = 0;
+    const std::string bytes = header + "\"" + c.name + "\"=\"x\"\r\n\r\n";
+    EXPECT_EQ(DecodeStrict(bytes, &text, &badLine), c.valid) << c.what;
+    if (!c.valid) {
+      EXPECT_EQ(badLine, 4u) << c.what;
+    }
+  }
+}
+
 TEST(RegistryFileTest, SplitsKeyNames) {
   std::string root, sub;
   SplitKeyName("HKEY_LOCAL_MACHINE\\Software\\X", &root, &sub);
