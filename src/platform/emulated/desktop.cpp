@@ -688,7 +688,7 @@ LResult SendAcross(const Row& row, DWord message, WParam wParam, LParam lParam, 
         break;
       }
     }
-    int wait = static_cast<int>(std::min<std::int64_t>(kCheckSliceMs, std::max<std::int64_t>(1, deadline + 1 - now)));
+    int wait = static_cast<int>(std::min<std::int64_t>(kCheckSliceMs, std::max<std::int64_t>(1, deadline - now + 1)));
     if (!sent) wait = std::min(wait, 10);  // the owner's queue is full: retry soon
     // Messages sent to this process meanwhile are answered, as Windows does,
     // so two processes sending to each other do not lock up.
