@@ -169,6 +169,21 @@ bool LoadFileBytes(const std::string& fileName, std::string& bytes) {
   return false;
 }
 
+bool SaveFileBytes(const std::string& fileName, const std::string& bytes) {
+  try {
+    if (fileName.empty() || !DirExists(ExtractFilePath(fileName))) return false;
+    const std::string temp = fileName + "." + std::to_string(pf::GetCurrentProcessId()) + ".tmp";
+    for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
+      if (WriteWholeFile(temp, bytes) && pf::MoveFileEx(temp, fileName, pf::movefile::kReplaceExisting))
+        return true;
+      if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
+    }
+    pf::DeleteFile(temp);
+  } catch (...) {
+  }
+  return false;
+}
+
 bool CreateNewFile(const std::string& fileName, const std::string& bytes) {
   try {
     pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericWrite, pf::share::kNone,

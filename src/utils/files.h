@@ -34,6 +34,10 @@ bool SaveTextFile(const std::string& fileName, const std::string& text);
 // The file's bytes as they are (XML and other self-describing files); retried
 // as LoadTextFile is.
 bool LoadFileBytes(const std::string& fileName, std::string& bytes);
+// Replaces the file with the bytes as they are: written beside it first and
+// then moved into place, so a reader never meets half a file. Retried as
+// SaveTextFile is; an empty path or a missing folder fails at once.
+bool SaveFileBytes(const std::string& fileName, const std::string& bytes);
 // Makes a new file holding the bytes; false when a file of that name exists
 // already (another process or computer got there first) or it cannot be
 // written. A file that could not be written whole is removed again.

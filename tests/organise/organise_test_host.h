@@ -1,0 +1,65 @@
+#pragma once
+// A fresh host with the suite installed (the data layer's test host) and a
+// shared folder, in file storage unless a test switches; helpers to look at
+// the files and links the organisation lists leave behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../data/db_test_host.h"
+#include "data/data_core.h"
+#include "data/settings_store.h"
+#include "organise/cabinets.h"
+#include "platform/paths.h"
+#include "platform/shell_link.h"
+#include "utils/files.h"
+
+namespace qb::organise::test {
+
+namespace fs = std::filesystem;
+
+inline constexpr char kShared[] = "C:\\Shared";
+
+class OrganiseTest : public data::test::DBHostTest {
+ protected:
+  void SetUp() override {
+    DBHostTest::SetUp();
+    core_.shared = kShared;
+    fs::create_directories(HostOf(std::string(kShared) + "\\Settings\\x").parent_path());
+    CopyTemplate("Application_Blank.mdb", std::string(kShared) + "\\Application.mdb");
+    data::DataCore().SetSharedDir(kShared);
+    data::SetFileStoreMode(true);
+  }
+  void TearDown() override {
+    FreeCabinets();
+    DBHostTest::TearDown();
+  }
+
+  // A folder of the emulated machine, made on the way.
+  static std::string MakeDir(const std::string& windowsPath) {
+    fs::create_directories(platform::ToHostPath(windowsPath));
+    return windowsPath;
+  }
+  static void PutFile(const std::string& windowsPath, const std::string& bytes) {
+    qb::test::WriteFile(HostOf(windowsPath), bytes);
+  }
+  static std::string GetFile(const std::string& windowsPath) {
+    return qb::test::ReadFile(platform::ToHostPath(windowsPath));
+  }
+  static bool Exists(const std::string& windowsPath) { return fs::exists(platform::ToHostPath(windowsPath)); }
+  // The target a shortcut file names, or "" when it is no shell link.
+  static std::string LinkTarget(const std::string& windowsPath) {
+    platform::ShellLink link;
+    if (platform::LoadShellLink(windowsPath, &link) != 0) return {};
+    return link.GetPath();
+  }
+  static std::vector<std::string> Names(const data::TDataItems& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list.Items(i)->Name());
+    return names;
+  }
+};
+
+}  // namespace qb::organise::test
