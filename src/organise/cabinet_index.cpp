@@ -5,6 +5,7 @@
 #include "data/settings_store.h"
 #include "organise/cabinets.h"
 #include "platform/datetime.h"
+#include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"

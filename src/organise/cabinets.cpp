@@ -9,6 +9,7 @@
 #include "data/settings_store.h"
 #include "organise/cabinet_path_index.h"
 #include "platform/host.h"
+#include "platform/shell.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "suite/suite_env.h"

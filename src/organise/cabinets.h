@@ -21,6 +21,7 @@
 
 namespace qb::organise {
 
+using data::TDataItem;
 using data::TRecCabinet;
 using data::TRecDrawer;
 using data::TRecDrawers;

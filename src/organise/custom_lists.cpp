@@ -8,6 +8,8 @@
 
 namespace qb::organise {
 
+using data::TDataItem;
+
 TCustomLists::TCustomLists(bool ASkipLoad) : TDataItems(data::itCustomList) {
   SetSorted(true);
   if (!ASkipLoad) LoadCustomLists();

@@ -13,6 +13,8 @@
 
 namespace qb::organise {
 
+using data::TDataItem;
+
 namespace {
 
 constexpr char kFavoritesXML[] = "Favorites.xml";

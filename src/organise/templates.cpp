@@ -17,6 +17,8 @@
 
 namespace qb::organise {
 
+using data::TDataItem;
+
 namespace {
 
 constexpr char kTemplatesFolder[] = "Templates";

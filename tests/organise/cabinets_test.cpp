@@ -96,7 +96,8 @@ TEST_F(CabinetsTest, PathForms) {
 TEST_F(CabinetsTest, AddingCompletesStoresAndRefusesBlankOrTakenNames) {
   TCabinets cabs;
   const std::string root = cabs.CabRootDir();
-  EXPECT_EQ(root, "C:\\My Cabinets");
+  // The system drive as the host names it ("c:" by default).
+  EXPECT_TRUE(platform::SameTextI(root, "C:\\My Cabinets")) << root;
   TCabinet* invoices = Add(cabs, "Invoices", "");
   TCabinet* slash = Add(cabs, "Receipts", "\\");
   ASSERT_TRUE(invoices && slash);

@@ -14,6 +14,7 @@
 #include "organise/cabinets.h"
 #include "platform/paths.h"
 #include "platform/shell_link.h"
+#include "platform/text.h"
 #include "utils/files.h"
 
 namespace qb::organise::test {
