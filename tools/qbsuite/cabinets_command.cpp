@@ -1,0 +1,153 @@
+// qbsuite cabinets [--json]: the cabinets this user sees, with their kind,
+// folder, area and index state.
+// qbsuite cabinets add NAME FOLDER [--advanced] [--shared] [--drawer NAME=FOLDER]...
+// qbsuite cabinets share NAME | delete NAME
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "item_kinds.h"
+#include "organise/cabinets.h"
+#include "utils/files.h"
+#include "utils/strings.h"
+
+namespace qbsuite {
+namespace {
+
+using qb::organise::Cabinets;
+using qb::organise::TCabinet;
+using qb::organise::TCabinets;
+
+constexpr char kName[] = "cabinets";
+constexpr char kAddUsage[] =
+    "qbsuite cabinets add NAME FOLDER [--advanced] [--shared] [--show-files] [--index-path DIR] "
+    "[--drawer NAME=FOLDER]...";
+
+// "none", "busy", "complete" or "incomplete" (a log without its last line).
+std::string IndexState(const TCabinet& ACab) {
+  if (ACab.IndexIsBusy()) return "busy";
+  if (!ACab.HasIndex()) return "none";
+  return ACab.HasValidIndex() ? "complete" : "incomplete";
+}
+
+nlohmann::ordered_json CabinetJson(TCabinet& ACab) {
+  nlohmann::ordered_json item;
+  item["Name"] = ACab.Name();
+  item["Kind"] = ACab.TypeIDText();
+  item["Path"] = ACab.GetPath();
+  item["Shared"] = ACab.Shared();
+  item["Index"] = IndexState(ACab);
+  item["IndexPath"] = ACab.IndexPath();
+  item["IndexOwner"] = ACab.IndexOwner();
+  nlohmann::ordered_json drawers = nlohmann::ordered_json::array();
+  if (ACab.IsAdvanced())
+    for (const auto& drawer : ACab.Drawers()) drawers.push_back({{"Name", drawer.Name}, {"Path", ACab.GetDrawerPath(drawer)}});
+  item["Drawers"] = drawers;
+  return item;
+}
+
+int List(TCabinets& cabs, bool json) {
+  if (json) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < cabs.Count(); ++i) list.push_back(CabinetJson(*cabs.Get_Item(i)));
+    std::printf("%s\n", list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    return kOk;
+  }
+  for (int i = 0; i < cabs.Count(); ++i) {
+    TCabinet& cab = *cabs.Get_Item(i);
+    std::printf("%s  %s  %s  %s  index: %s\n", cab.Name().c_str(), cab.TypeIDText().c_str(), cab.GetPath().c_str(),
+                cab.Shared() ? "shared" : "local", IndexState(cab).c_str());
+    if (cab.IsAdvanced())
+      for (const auto& drawer : cab.Drawers())
+        std::printf("  drawer %s  %s\n", drawer.Name.c_str(), cab.GetDrawerPath(drawer).c_str());
+  }
+  return kOk;
+}
+
+int Add(TCabinets& cabs, Args args, bool json) {
+  const bool advanced = TakeFlag(args, "--advanced");
+  const bool shared = TakeFlag(args, "--shared");
+  const bool showFiles = TakeFlag(args, "--show-files");
+  std::string indexPath;
+  bool indexMissing = false;
+  TakeOption(args, "--index-path", indexPath, indexMissing);
+  if (indexMissing) return UsageError(kName, "--index-path needs a folder");
+  std::vector<std::pair<std::string, std::string>> drawers;
+  for (;;) {
+    std::string drawer;
+    bool missing = false;
+    if (!TakeOption(args, "--drawer", drawer, missing)) {
+      if (missing) return UsageError(kName, "--drawer needs NAME=FOLDER");
+      break;
+    }
+    const auto equals = drawer.find('=');
+    if (equals == std::string::npos || equals == 0) return UsageError(kName, "--drawer needs NAME=FOLDER");
+    drawers.emplace_back(drawer.substr(0, equals), drawer.substr(equals + 1));
+  }
+  if (const std::string bad = UnknownOption(args); !bad.empty()) return UsageError(kName, "unknown option " + bad);
+  if (args.size() != 2) return UsageError(kName, "usage: " + std::string(kAddUsage));
+  if (!drawers.empty() && !advanced) return UsageError(kName, "only an advanced cabinet keeps a list of drawers");
+  const std::string& name = args[0];
+  if (qb::utils::Trim(name).empty()) return UsageError(kName, "a cabinet needs a name");
+  if (cabs.NameExists(name)) return Failed(kName, "a cabinet named '" + name + "' exists already");
+  if (!indexPath.empty() && !qb::utils::DirExists(indexPath)) return Failed(kName, "no folder " + indexPath);
+  qb::organise::TRecCabinet record;
+  record.Name = name;
+  record.Path = args[1];
+  record.TypeID = advanced ? qb::organise::kCabAdvanced : qb::organise::kCabStandard;
+  record.ShowCabFiles = showFiles ? 1 : 0;
+  record.IndexCustomPath = indexPath;
+  TCabinet* cab = cabs.AddCabinetEx(record, shared);
+  if (cab == nullptr || cab->ID() <= 0)
+    return Failed(kName, "could not store '" + name + "': the " + (shared ? "shared" : "local") + " area cannot be reached");
+  for (const auto& [drawerName, folder] : drawers) cab->AddDrawer(drawerName, folder, false);
+  if (json) {
+    PrintRecord(CabinetJson(*cab), true);
+  } else {
+    std::printf("%d\n", cab->IDEx());
+  }
+  return kOk;
+}
+
+int Share(TCabinets& cabs, const Args& args) {
+  if (args.size() != 1) return UsageError(kName, "usage: qbsuite cabinets share NAME");
+  TCabinet* cab = cabs.Get_Item(args[0]);
+  if (cab == nullptr) return Failed(kName, "no cabinet named '" + args[0] + "'");
+  if (cab->Shared()) return Failed(kName, "'" + cab->Name() + "' is shared already");
+  if (!cabs.ShareCabinet(cab)) return Failed(kName, "could not share '" + args[0] + "'");
+  return kOk;
+}
+
+int Delete(TCabinets& cabs, const Args& args) {
+  if (args.size() != 1) return UsageError(kName, "usage: qbsuite cabinets delete NAME");
+  const int index = cabs.IndexOf(args[0]);
+  if (index < 0) return Failed(kName, "no cabinet named '" + args[0] + "'");
+  cabs.DeleteCabinet(index);
+  if (cabs.IndexOf(args[0]) >= 0) return Failed(kName, "could not delete '" + args[0] + "'");
+  return kOk;
+}
+
+int Run(const Args& given) {
+  Args args = given;
+  const bool json = TakeFlag(args, "--json");
+  StartSuiteData();
+  TCabinets& cabs = Cabinets();
+  cabs.LoadCabinets();
+  if (args.empty()) return List(cabs, json);
+  const std::string action = args[0];
+  args.erase(args.begin());
+  if (action == "add") return Add(cabs, args, json);
+  if (const std::string bad = UnknownOption(args); !bad.empty()) return UsageError(kName, "unknown option " + bad);
+  if (action == "share") return Share(cabs, args);
+  if (action == "delete") return Delete(cabs, args);
+  return UsageError(kName, "unknown action '" + action + "' (add, share, delete)");
+}
+
+const Registrar registrar(kName,
+                          "cabinets [add NAME FOLDER [options] | share NAME | delete NAME] [--json]  cabinets, "
+                          "their folders and index state",
+                          Run);
+
+}  // namespace
+}  // namespace qbsuite
