@@ -19,6 +19,7 @@
 #include "data/data_utils.h"
 #include "data/settings_store.h"
 #include "data/user_db.h"
+#include "bench_host.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "suite/suite_env.h"
@@ -141,17 +142,7 @@ void BM_LoadItemsFromFiles(benchmark::State& state) { LoadList(state, true); }
 // The floor: the same files read whole with the operating system's calls.
 void BM_ReadSameFiles(benchmark::State& state) {
   const auto& files = Host().hostFiles;
-  std::string buffer(1 << 16, '\0');
-  for (auto _ : state) {
-    std::size_t total = 0;
-    for (const auto& file : files) {
-      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) continue;
-      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
-      ::close(fd);
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
