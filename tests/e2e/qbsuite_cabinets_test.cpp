@@ -225,9 +225,16 @@ TEST_F(CabinetsE2ETest, ASharedCabinetAndItsIndexOwnerAsTheSecondComputerSeesThe
   EXPECT_EQ(found["Cabinet"], "Clients");
   EXPECT_EQ(found["Drawer"], "ACME");
 
-  // A indexes first and owns the index; B then sees that and may not.
-  const ProcessResult started = Ok(hostA_, {"index", "Clients"});
+  // A indexes first and owns the index; B sees the index busy while A's
+  // indexer works, then complete, and may not index it.
+  const ProcessResult started =
+      RunProgram(BinPath("qbsuite"), {"index", "Clients"},
+                 {{"QB_HOST_ROOT", hostA_.string()},
+                  {"QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\qbsuite.exe"},
+                  {"QB_INDEXER_HOLD_MS", "2000"}});
+  ASSERT_EQ(started.exitCode, 0) << started.err;
   EXPECT_EQ(started.out, "-CABS \"Clients\" 1\n");
+  EXPECT_TRUE(WaitForIndex(hostB_, "Clients", "busy"));
   ASSERT_TRUE(WaitForIndex(hostB_, "Clients", "complete"));
   EXPECT_EQ(Cabinet(hostB_, "Clients")["IndexOwner"], "DESK-A");
   const ProcessResult refused = Suite(hostB_, {"index", "Clients"});
