@@ -209,7 +209,9 @@ void TCabinet::DeleteIndexDir() {
     const std::string folder = IndexPath();
     bool safe = !utils::Trim(folder).empty() && utils::DirExists(folder);
     // Never a drive, an index root or a folder above one, nor a folder that
-    // holds a cabinet's documents.
+    // holds a cabinet's documents: a custom index folder that lies in a
+    // cabinet folder may be one of its drawers.
+    const bool custom = HasCustomIndexPath();
     if (safe && utils::RemoveBackslash(folder).find('\\') == std::string::npos) safe = false;
     if (safe && FCabs != nullptr) {
       if (utils::PathsOverlap(folder, FCabs->IndexRootDir(), true, false) ||
@@ -217,9 +219,9 @@ void TCabinet::DeleteIndexDir() {
         safe = false;
       for (int i = 0; safe && i < FCabs->Count(); ++i)
         if (const TCabinet* cab = FCabs->Get_Item(i))
-          if (utils::PathsOverlap(folder, cab->GetPath(), true, false)) safe = false;
+          if (utils::PathsOverlap(folder, cab->GetPath(), true, custom)) safe = false;
     }
-    if (safe && utils::PathsOverlap(folder, GetPath(), true, false)) safe = false;
+    if (safe && utils::PathsOverlap(folder, GetPath(), true, custom)) safe = false;
     if (safe) utils::DeleteItem(folder, false, false, true, false);
   } catch (...) {
   }

@@ -290,6 +290,15 @@ TEST_F(CabinetIndexTest, DeletingEveryIndex) {
   a->Data().IndexCustomPath = "C:\\";
   a->DeleteIndexDir();
   EXPECT_TRUE(Exists("C:\\Indexes"));
+  // Nor a custom index folder that holds a cabinet's documents.
+  PutFile("C:\\B\\Drawer\\letter.pdf", "%PDF");
+  for (const char* custom : {"C:\\A", "C:\\B\\Drawer", "C:\\B"}) {
+    MakeDir(custom);
+    a->Data().IndexCustomPath = custom;
+    a->DeleteIndexDir();
+    EXPECT_TRUE(Exists(custom)) << custom;
+  }
+  EXPECT_EQ(GetFile("C:\\B\\Drawer\\letter.pdf"), "%PDF");
 }
 
 }  // namespace
