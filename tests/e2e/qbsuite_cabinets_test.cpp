@@ -157,6 +157,21 @@ TEST_F(CabinetsE2ETest, DeletingACabinetRemovesItsShortcutsIndexAndDataButNeverT
   EXPECT_EQ(Suite(hostA_, {"cabinets", "delete", "Docs"}).exitCode, 1);
 }
 
+TEST_F(CabinetsE2ETest, ALongListOfCabinetsReachesTheIndexerThroughIndexList) {
+  InstallIndexer(hostA_);
+  std::vector<std::string> names;
+  for (int i = 1; i <= 6; ++i) {
+    names.push_back("Correspondence with the tax office, year " + std::to_string(2010 + i));
+    Ok(hostA_, {"cabinets", "add", names.back(), "C:\\Tax\\" + std::to_string(i)});
+  }
+  std::vector<std::string> args{"index", "--full"};
+  args.insert(args.end(), names.begin(), names.end());
+  EXPECT_EQ(Ok(hostA_, args).out, "-CABS \"-INI\" 0\n");
+  EXPECT_NE(ReadFile(hostA_ / "drive_c/ProgramData/Quillbox/IndexList.ini").find("*" + names[0] + "*"),
+            std::string::npos);
+  for (const std::string& name : names) EXPECT_TRUE(WaitForIndex(hostA_, name, "complete")) << name;
+}
+
 TEST_F(CabinetsE2ETest, BadInputLosesNoCabinet) {
   MakeDir(hostA_, "C:\\Gone\\Drawer");
   const fs::path kept = MakeDir(hostA_, "C:\\Kept\\Drawer");
