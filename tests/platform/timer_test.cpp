@@ -36,13 +36,14 @@ void PumpFor(std::chrono::milliseconds span) {
 
 TEST_F(TimerTest, ThreadTimerTicksThroughThePumpUntilKilled) {
   g_ticks.clear();
+  // Taken before SetTimer: the timer's own start may lie a little later.
+  const auto start = Clock::now();
   const std::uintptr_t id = SetTimer(0, 0, 40, &RecordTick);
   ASSERT_NE(id, 0u);
   const std::uintptr_t other = SetTimer(0, 0, 1000, &RecordTick);
   EXPECT_NE(other, id);
 
   // GetMessage sleeps until the timer falls due, and hands it out.
-  const auto start = Clock::now();
   Msg msg;
   ASSERT_EQ(GetMessage(&msg, 0, 0, 0), 1);
   EXPECT_GE(Clock::now() - start, 40ms);

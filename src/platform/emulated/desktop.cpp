@@ -544,7 +544,7 @@ int UntilNextTimer(int cap) {
   std::lock_guard lock(self.mutex);
   const std::int64_t now = emu::MonotonicMs();
   std::int64_t wait = cap;
-  for (const auto& t : self.timers) wait = std::min(wait, std::max<std::int64_t>(0, t.dueMs - now));
+  for (const auto& t : self.timers) wait = std::min(wait, std::max<std::int64_t>(0, t.dueMs - now + 1));
   return static_cast<int>(wait);
 }
 
@@ -1022,7 +1022,8 @@ bool PeekMessage(Msg* msg, HWnd window, DWord filterMin, DWord filterMax, DWord 
   const std::int64_t now = emu::MonotonicMs();
   for (auto& t : self.timers) {
     Msg timer{t.hwnd, wm::kTimer, static_cast<WParam>(t.id), reinterpret_cast<LParam>(t.proc)};
-    if (t.dueMs > now || !Matches(timer, window, filterMin, filterMax)) continue;
+    // Whole milliseconds: only a later millisecond is sure to be a full interval.
+    if (t.dueMs >= now || !Matches(timer, window, filterMin, filterMax)) continue;
     if (msg) *msg = timer;
     if (removeMsg & pm::kRemove) t.dueMs = now + t.elapseMs;
     return true;
