@@ -37,10 +37,10 @@ class DataCoreTest : public qb::test::HostFixture {
     platform::SetHostSetting("ComputerName", "DESK-A");
   }
   void TearDown() override {
-    ::unsetenv("QB_EXE_PATH");
+    qb::test::UnsetEnv("QB_EXE_PATH");
     HostFixture::TearDown();
   }
-  static void RunAs(const std::string& exe) { ::setenv("QB_EXE_PATH", (std::string(kMainDir) + "\\" + exe).c_str(), 1); }
+  static void RunAs(const std::string& exe) { qb::test::SetEnv("QB_EXE_PATH", std::string(kMainDir) + "\\" + exe); }
   static fs::path Host(const std::string& windowsPath) { return platform::ToHostPath(windowsPath); }
   static fs::path MakeDir(const std::string& windowsPath) {
     fs::create_directories(Host(windowsPath));

@@ -2,8 +2,6 @@
 // admission by group, storing, renaming, deleting and sharing, redo and IDs,
 // list settings, in file and in database storage.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "data/data_utils.h"
 #include "data/settings_store.h"
 #include "db_test_host.h"
+#include "folder_watch.h"
 #include "platform/host.h"
 #include "platform/sysinfo.h"
 #include "record_text_test_util.h"
@@ -372,23 +371,13 @@ TEST_F(DataItemsTest, StoringRenamingAndDeletingLeaveNoStrayFiles) {
 TEST_F(DataItemsTest, EveryWriteShowsAndRemovesTheChangeMarker) {
   const std::string dir = LocalDir("Favorites");
   fs::create_directories(HostFile(dir));
-  const int fd = inotify_init1(IN_NONBLOCK);
-  ASSERT_GE(fd, 0);
-  ASSERT_GE(inotify_add_watch(fd, HostFile(dir).c_str(), IN_CREATE | IN_DELETE), 0);
+  qb::test::FolderWatch watch(HostFile(dir));
+  ASSERT_TRUE(watch.Watching());
   TDataItems list(itFavorite);
   auto f = std::make_unique<TFavoriteItem>(&list);
   f->Data().Name = "Fav";
   list.AddUpdateItem(std::move(f));
-  std::vector<std::string> events;
-  alignas(inotify_event) char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-    for (char* p = buffer; p < buffer + n;) {
-      auto* e = reinterpret_cast<inotify_event*>(p);
-      events.push_back(std::string(e->mask & IN_CREATE ? "+" : "-") + e->name);
-      p += sizeof(inotify_event) + e->len;
-    }
-  }
-  close(fd);
+  const std::vector<std::string> events = watch.Events();
   EXPECT_NE(std::find(events.begin(), events.end(), "+Favorite-00001_Change.txt"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "-Favorite-00001_Change.txt"), events.end());
   EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"Favorite-00001.ini"}));
@@ -414,13 +403,13 @@ TEST_F(DataItemsTest, SharingALocalItem) {
   docs->Data().Name = "Docs";
   docs->Data().Path = "C:\\Local docs";
   TDataItem* localDocs = list.AddUpdateItem(std::move(docs));
-  ::setenv("QB_MSGBOX_ANSWERS", "no", 1);
+  qb::test::SetEnv("QB_MSGBOX_ANSWERS", "no");
   EXPECT_FALSE(list.ShareItem(localDocs, NewCabinet(list, "Docs", false)));
   EXPECT_EQ(list.GetSharedItem("Docs"), shared);
-  ::setenv("QB_MSGBOX_ANSWERS", "yes", 1);
+  qb::test::SetEnv("QB_MSGBOX_ANSWERS", "yes");
   EXPECT_TRUE(list.ShareItem(localDocs, NewCabinet(list, "Docs", false)));
   EXPECT_NE(list.GetSharedItem("Docs"), nullptr);
-  ::unsetenv("QB_MSGBOX_ANSWERS");
+  qb::test::UnsetEnv("QB_MSGBOX_ANSWERS");
   const auto boxes = platform::ReadMessageLog();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "Item Already Exists");

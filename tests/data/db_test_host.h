@@ -39,7 +39,9 @@ class ScriptedDataCore : public TDataCoreLink {
 class RawDB {
  public:
   explicit RawDB(const std::filesystem::path& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    const std::u8string name = path.u8string();  // SQLite takes UTF-8 names on every system
+    if (sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
       throw std::runtime_error("cannot open " + path.string());
     sqlite3_busy_timeout(db_, 5000);
   }
@@ -89,12 +91,12 @@ class DBHostTest : public qb::test::HostFixture {
   void TearDown() override {
     ResetDatabases();
     SetDataCoreLink(nullptr);
-    ::unsetenv("QB_EXE_PATH");
+    qb::test::UnsetEnv("QB_EXE_PATH");
     HostFixture::TearDown();
   }
   // The running program is this executable of the suite's Main folder.
   static void RunAs(const std::string& exeName) {
-    ::setenv("QB_EXE_PATH", (std::string(kMainDir) + "\\" + exeName).c_str(), 1);
+    qb::test::SetEnv("QB_EXE_PATH", std::string(kMainDir) + "\\" + exeName);
   }
   static std::filesystem::path HostOf(const std::string& windowsPath) {
     auto path = platform::ToHostPath(windowsPath);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host_fixture.h"
+
 namespace qb::data::test {
 
 // One key of a record text: its type ('B', 'I', 'S') and its default as written.
@@ -69,12 +71,12 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value) qb::test::SetEnv(name, value);
+    else qb::test::UnsetEnv(name);
   }
   ~ScopedEnv() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
+    if (old_) qb::test::SetEnv(name_, *old_);
+    else qb::test::UnsetEnv(name_);
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -54,12 +54,12 @@ class OutlookTest : public test::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    ::setenv("QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\QbLog.exe", 1);
+    qb::test::SetEnv("QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\QbLog.exe");
     utils::WriteMachineString("Software\\Wow6432Node\\Quillbox", "InstallRoot", "C:\\Program Files\\Quillbox");
   }
   void TearDown() override {
     for (platform::HWnd window : windows_) platform::DestroyWindow(window);
-    ::unsetenv("QB_EXE_PATH");
+    qb::test::UnsetEnv("QB_EXE_PATH");
     HostFixture::TearDown();
   }
 

@@ -18,12 +18,12 @@ class ProductsTest : public test::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    ::setenv("QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\QbLog.exe", 1);
+    qb::test::SetEnv("QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\QbLog.exe");
     platform::SetApplicationTitle("");
     utils::WriteMachineString(kSuiteMachineKey, "InstallRoot", "C:\\Program Files\\Quillbox");
   }
   void TearDown() override {
-    ::unsetenv("QB_EXE_PATH");
+    qb::test::UnsetEnv("QB_EXE_PATH");
     HostFixture::TearDown();
   }
   static void Reader(const char* version, const std::string& path) {
@@ -124,7 +124,7 @@ TEST_F(ProductsTest, FilesBesideTheExecutableAndInTheMainFolder) {
 }
 
 TEST_F(ProductsTest, PDFPrinterLooksInTheMainFolderNotBesideTheExecutable) {
-  ::setenv("QB_EXE_PATH", "C:\\Tools\\QbLog.exe", 1);
+  qb::test::SetEnv("QB_EXE_PATH", "C:\\Tools\\QbLog.exe");
   test::WriteFile(root_ / "drive_c/Tools/dten600.dll", "x");
   EXPECT_FALSE(IsPDFPrinterInstalled());
   MainFile("dten600.dll");

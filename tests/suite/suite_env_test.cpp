@@ -16,12 +16,12 @@ class SuiteEnvTest : public test::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    ::setenv("QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\QbLog.exe", 1);
+    qb::test::SetEnv("QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\QbLog.exe");
     platform::SetApplicationTitle("");
   }
   void TearDown() override {
-    ::unsetenv("QB_EXE_PATH");
-    ::unsetenv("SYSTEMDRIVE");
+    qb::test::UnsetEnv("QB_EXE_PATH");
+    qb::test::UnsetEnv("SYSTEMDRIVE");
     HostFixture::TearDown();
   }
   static void Machine(const char* name, const std::string& value) {
@@ -89,7 +89,7 @@ TEST_F(SuiteEnvTest, DataRootChoices) {
 
 TEST_F(SuiteEnvTest, SystemDriveFolders) {
   EXPECT_EQ(GetCabinetsDir(), "c:\\My Cabinets");  // no SYSTEMDRIVE in this environment
-  ::setenv("SYSTEMDRIVE", "D:", 1);
+  qb::test::SetEnv("SYSTEMDRIVE", "D:");
   EXPECT_EQ(GetIndexesDir(), "D:\\My Indexes");
   EXPECT_EQ(GetBackupsDir(), "D:\\My Backups");
   EXPECT_EQ(GetMyJobsDir(), "D:\\My Jobs");
@@ -128,10 +128,10 @@ TEST_F(SuiteEnvTest, DeveloperSettingsAndResolution) {
 
 TEST_F(SuiteEnvTest, ApplicationIdentity) {
   EXPECT_FALSE(IsQuillboxApp());
-  ::setenv("QB_EXE_PATH", "C:\\X\\QUILLBOX.EXE", 1);
+  qb::test::SetEnv("QB_EXE_PATH", "C:\\X\\QUILLBOX.EXE");
   EXPECT_TRUE(IsQuillboxApp());
   EXPECT_FALSE(IsRunnelApp());
-  ::setenv("QB_EXE_PATH", "C:\\X\\other.exe", 1);
+  qb::test::SetEnv("QB_EXE_PATH", "C:\\X\\other.exe");
   platform::SetApplicationTitle("runnel");
   EXPECT_TRUE(IsRunnelApp());
   EXPECT_FALSE(IsMorphantAgentApp());

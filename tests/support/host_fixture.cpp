@@ -170,6 +170,10 @@ std::optional<ProcessResult> SpawnedProgram::Wait(std::chrono::milliseconds limi
   return result;
 }
 
+void SetEnv(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
+
+void UnsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
+
 fs::path BinPath(const std::string& name) {
 #ifdef QB_BIN_DIR
   return fs::path(QB_BIN_DIR) / name;

@@ -50,12 +50,21 @@ class SpawnedProgram {
 
  private:
   int pid_ = 0;
+#ifdef _WIN32
+  void* process_ = nullptr;
+#endif
   bool ended_ = false;
   std::string outName_;
   std::string errName_;
 };
 
-// A program built into the build's bin folder (QbLog, qbenv, ...).
+// Sets or removes a variable of this process's environment, where both the C
+// library and the system (and so every program started) see it.
+void SetEnv(const std::string& name, const std::string& value);
+void UnsetEnv(const std::string& name);
+
+// A program built into the build's bin folder (QbLog, qbenv, ...); a name
+// without an extension is an executable (".exe" on Windows).
 std::filesystem::path BinPath(const std::string& name);
 
 // Writes a file (creating folders) with the given bytes.
@@ -81,8 +90,8 @@ class ChildProcess {
   bool WaitForLine(const std::string& prefix, int timeoutMs, std::string* line = nullptr);
   // Everything the program printed so far (what has been read).
   const std::string& Output() const { return output_; }
-  void Kill();  // SIGKILL, then reaps it
-  void Signal(int signal);  // leaves the reaping to Wait
+  void Kill();  // SIGKILL (on Windows: terminated), then reaps it
+  void Signal(int signal);  // leaves the reaping to Wait; on Windows it terminates with 128 + signal
   // Waits up to the time-out for the program to end; its exit code, or -1
   // when it is still running.
   int Wait(int timeoutMs);
@@ -95,6 +104,10 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   int out_ = -1;
+#ifdef _WIN32
+  void* process_ = nullptr;  // the process and the read end of its output pipe
+  void* pipe_ = nullptr;
+#endif
   std::string output_;
   std::size_t consumed_ = 0;  // output_ before this has been handed out by WaitForLine
   int exitCode_ = -1;

@@ -3,7 +3,11 @@
 // also handed to the programs it starts.
 #include "host_fixture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,6 +27,14 @@ namespace win32 = platform::win32;
 namespace {
 
 std::atomic<int> g_counter{0};
+
+// The folder of this test program (whatever QB_EXE_PATH pretends).
+fs::path ProgramFolder() {
+  std::wstring buffer(32768, L'\0');
+  DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  buffer.resize(n);
+  return fs::path(buffer).parent_path();
+}
 
 std::string UniqueName() {
   return std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64()) + "-" +
@@ -60,10 +72,11 @@ void HostFixture::TearDown() {
   if (!root_.empty() && !std::getenv("QB_KEEP_TEST_HOSTS")) fs::remove_all(root_, ec);
 }
 
-ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env) {
-  ProcessResult result;
-  // The child's environment: this one with the changes (set, or removed when empty).
+namespace {
+
+// This process's environment with the changes (set, or removed when empty),
+// as CreateProcessW takes it.
+std::wstring EnvironmentBlock(const std::map<std::string, std::string>& env) {
   std::map<std::wstring, std::wstring> merged;
   if (wchar_t* block = ::GetEnvironmentStringsW()) {
     for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
@@ -80,42 +93,83 @@ ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>
   std::wstring block;
   for (auto& [k, v] : merged) block += k + L"=" + v + L'\0';
   block += L'\0';
+  return block;
+}
 
+std::wstring CommandLine(const fs::path& program, const std::vector<std::string>& args) {
   std::string commandLine = platform::QuoteArgument(win32::Narrow(program.native()));
   for (const auto& a : args) {
     commandLine += ' ';
     commandLine += platform::QuoteArgument(a);
   }
-  std::wstring line = win32::Wide(commandLine);
+  return win32::Wide(commandLine);
+}
 
+HANDLE OpenNul(SECURITY_ATTRIBUTES* inherit) {
+  return ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, inherit,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+HANDLE OpenOutputFile(const fs::path& p, SECURITY_ATTRIBUTES* inherit) {
+  return ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+}
+
+// Starts the program with the three standard handles (which must be
+// inheritable); false when it could not start.
+bool StartProcess(const fs::path& program, const std::vector<std::string>& args,
+           const std::map<std::string, std::string>& env, HANDLE in, HANDLE out, HANDLE err,
+           PROCESS_INFORMATION* pi) {
+  std::wstring block = EnvironmentBlock(env);
+  std::wstring line = CommandLine(program, args);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), nullptr, &si, pi))
+    return false;
+  ::CloseHandle(pi->hThread);
+  return true;
+}
+
+int ExitCodeOf(HANDLE process) {
+  DWORD code = 0;
+  ::GetExitCodeProcess(process, &code);
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+void SetEnv(const std::string& name, const std::string& value) {
+  // Both the C library's copy (getenv) and the system's (children, GetEnvironmentVariable).
+  ::_wputenv_s(win32::Wide(name).c_str(), win32::Wide(value).c_str());
+  ::SetEnvironmentVariableW(win32::Wide(name).c_str(), win32::Wide(value).c_str());
+}
+
+void UnsetEnv(const std::string& name) {
+  ::_wputenv_s(win32::Wide(name).c_str(), L"");
+  ::SetEnvironmentVariableW(win32::Wide(name).c_str(), nullptr);
+}
+
+ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env) {
+  ProcessResult result;
   // Output goes to temporary files so a chatty child cannot block on a pipe.
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const std::string stem = UniqueName();
   const fs::path outPath = fs::temp_directory_path() / ("qbout-" + stem);
   const fs::path errPath = fs::temp_directory_path() / ("qberr-" + stem);
-  auto open = [&](const fs::path& p) {
-    return ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  };
-  win32::HandleGuard out(open(outPath)), err(open(errPath));
-  win32::HandleGuard in(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                      OPEN_EXISTING, 0, nullptr));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = in.get();
-  si.hStdOutput = out.get();
-  si.hStdError = err.get();
+  win32::HandleGuard out(OpenOutputFile(outPath, &inherit)), err(OpenOutputFile(errPath, &inherit));
+  win32::HandleGuard in(OpenNul(&inherit));
   PROCESS_INFORMATION pi{};
-  if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       block.data(), nullptr, &si, &pi)) {
-    ::CloseHandle(pi.hThread);
+  if (StartProcess(program, args, env, in.get(), out.get(), err.get(), &pi)) {
     // A program that never ends fails the test instead of hanging the run.
     if (::WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 124);
     ::WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(pi.hProcess, &code);
-    result.exitCode = static_cast<int>(code);
+    result.exitCode = ExitCodeOf(pi.hProcess);
     ::CloseHandle(pi.hProcess);
   }
   out.Reset();
@@ -129,9 +183,53 @@ ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>
   return result;
 }
 
+SpawnedProgram::SpawnedProgram(const fs::path& program, const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& env) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const std::string stem = UniqueName();
+  outName_ = win32::Narrow((fs::temp_directory_path() / ("qbout-" + stem)).native());
+  errName_ = win32::Narrow((fs::temp_directory_path() / ("qberr-" + stem)).native());
+  win32::HandleGuard out(OpenOutputFile(win32::WidePath(outName_), &inherit));
+  win32::HandleGuard err(OpenOutputFile(win32::WidePath(errName_), &inherit));
+  win32::HandleGuard in(OpenNul(&inherit));
+  PROCESS_INFORMATION pi{};
+  if (StartProcess(program, args, env, in.get(), out.get(), err.get(), &pi)) {
+    pid_ = static_cast<int>(pi.dwProcessId);
+    process_ = pi.hProcess;
+  }
+}
+
+SpawnedProgram::~SpawnedProgram() {
+  if (process_) {
+    if (!ended_) {
+      ::TerminateProcess(process_, 137);
+      ::WaitForSingleObject(process_, 10000);
+    }
+    ::CloseHandle(process_);
+  }
+  std::error_code ec;
+  fs::remove(win32::WidePath(outName_), ec);
+  fs::remove(win32::WidePath(errName_), ec);
+}
+
+std::optional<ProcessResult> SpawnedProgram::Wait(std::chrono::milliseconds limit) {
+  if (!process_) return std::nullopt;
+  if (!ended_) {
+    if (::WaitForSingleObject(process_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return std::nullopt;
+    ended_ = true;
+  }
+  ProcessResult result;
+  result.exitCode = ExitCodeOf(process_);
+  result.out = ReadFile(win32::WidePath(outName_));
+  result.err = ReadFile(win32::WidePath(errName_));
+  return result;
+}
+
 // The programs sit beside the test programs.
 fs::path BinPath(const std::string& name) {
-  return fs::path(win32::Wide(platform::ExePath())).parent_path() / (name + ".exe");
+  fs::path path = ProgramFolder() / win32::Wide(name);
+  if (!path.has_extension()) path += L".exe";
+  return path;
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -145,6 +243,201 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+}  // namespace qb::test
+
+namespace qb::test {
+
+namespace {
+
+constexpr const char* kRoleVariable = "QB_TEST_ROLE";
+constexpr const char* kRoleArgsVariable = "QB_TEST_ROLE_ARGS";
+constexpr char kArgSeparator = '\x1f';
+
+std::map<std::string, ChildRoleFn>& Roles() {
+  static std::map<std::string, ChildRoleFn> roles;
+  return roles;
+}
+
+std::optional<std::string> EnvValue(const char* name) {
+  auto value = platform::GetEnv(name);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+// Runs the asked role before the first test, and ends the process with its
+// exit code.
+class RoleEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    auto role = EnvValue(kRoleVariable);
+    if (!role) return;
+    std::vector<std::string> args;
+    if (auto all = EnvValue(kRoleArgsVariable)) {
+      std::size_t start = 0;
+      while (true) {
+        auto sep = all->find(kArgSeparator, start);
+        args.push_back(all->substr(start, sep == std::string::npos ? sep : sep - start));
+        if (sep == std::string::npos) break;
+        start = sep + 1;
+      }
+    }
+    auto it = Roles().find(*role);
+    int code = 99;
+    if (it == Roles().end()) {
+      std::fprintf(stderr, "unknown test role %s\n", role->c_str());
+    } else {
+      code = it->second(args);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_roleEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RoleEnvironment);
+
+}  // namespace
+
+ChildRole::ChildRole(const char* name, ChildRoleFn fn) { Roles()[name] = fn; }
+
+ChildProcess StartRole(const std::string& role, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> all = env;
+  all[kRoleVariable] = role;
+  std::string joined;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) joined += kArgSeparator;
+    joined += args[i];
+  }
+  all[kRoleArgsVariable] = joined;  // empty: no arguments
+  std::wstring self(32768, L'\0');
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  // A role needs no test of its own: the environment runs it before the first one.
+  return ChildProcess::Start(fs::path(self), {"--gtest_brief=1"}, all);
+}
+
+ChildProcess ChildProcess::Start(const fs::path& program, const std::vector<std::string>& args,
+                                 const std::map<std::string, std::string>& env) {
+  ChildProcess child;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return child;
+  // Only the write end goes to the child.
+  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  win32::HandleGuard in(OpenNul(&inherit));
+  PROCESS_INFORMATION pi{};
+  bool started = StartProcess(program, args, env, in.get(), writeEnd, ::GetStdHandle(STD_ERROR_HANDLE), &pi);
+  ::CloseHandle(writeEnd);
+  if (!started) {
+    ::CloseHandle(readEnd);
+    return child;
+  }
+  child.pid_ = static_cast<pid_t>(pi.dwProcessId);
+  child.process_ = pi.hProcess;
+  child.pipe_ = readEnd;
+  child.out_ = 0;
+  return child;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) Kill();
+  if (process_) ::CloseHandle(process_);
+  if (pipe_) ::CloseHandle(pipe_);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this == &other) return *this;
+  if (pid_ > 0) Kill();
+  if (process_) ::CloseHandle(process_);
+  if (pipe_) ::CloseHandle(pipe_);
+  pid_ = std::exchange(other.pid_, -1);
+  out_ = std::exchange(other.out_, -1);
+  process_ = std::exchange(other.process_, nullptr);
+  pipe_ = std::exchange(other.pipe_, nullptr);
+  output_ = std::move(other.output_);
+  consumed_ = std::exchange(other.consumed_, 0);
+  exitCode_ = std::exchange(other.exitCode_, -1);
+  return *this;
+}
+
+// An anonymous pipe cannot be waited on: look into it until something came
+// or the time is up.
+bool ChildProcess::ReadMore(int timeoutMs) {
+  if (!pipe_) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, nullptr)) {
+      // The writer has gone: everything has been read.
+      ::CloseHandle(pipe_);
+      pipe_ = nullptr;
+      out_ = -1;
+      return false;
+    }
+    if (available > 0) {
+      char buf[4096];
+      DWORD n = 0;
+      if (!::ReadFile(pipe_, buf, std::min<DWORD>(available, sizeof buf), &n, nullptr) || n == 0) return false;
+      output_.append(buf, n);
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::Sleep(2);
+  }
+}
+
+bool ChildProcess::WaitForLine(const std::string& prefix, int timeoutMs, std::string* line) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    std::size_t end;
+    while ((end = output_.find('\n', consumed_)) != std::string::npos) {
+      std::string current = output_.substr(consumed_, end - consumed_);
+      consumed_ = end + 1;
+      if (!current.empty() && current.back() == '\r') current.pop_back();
+      if (current.compare(0, prefix.size(), prefix) == 0) {
+        if (line) *line = current;
+        return true;
+      }
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !pipe_) return false;
+    ReadMore(static_cast<int>(left));
+  }
+}
+
+void ChildProcess::Kill() {
+  if (pid_ <= 0) return;
+  Signal(9);
+  if (process_) ::WaitForSingleObject(process_, 10000);
+  exitCode_ = 128 + 9;
+  pid_ = -1;
+}
+
+void ChildProcess::Signal(int signal) {
+  if (pid_ > 0 && process_) ::TerminateProcess(process_, static_cast<UINT>(128 + signal));
+}
+
+int ChildProcess::Wait(int timeoutMs) {
+  if (pid_ <= 0) return exitCode_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    if (::WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) {
+      exitCode_ = ExitCodeOf(process_);
+      pid_ = -1;
+      while (ReadMore(0)) {
+      }
+      return exitCode_;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    // Output is read meanwhile, so a chatty child never blocks on the pipe.
+    if (!ReadMore(5)) ::Sleep(2);
+  }
 }
 
 }  // namespace qb::test

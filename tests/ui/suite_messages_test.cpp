@@ -265,7 +265,7 @@ TEST_F(SuiteMessagesTest, ShowAgainAnswersWhetherTheBoxStayedClear) {
 }
 
 TEST_F(SuiteMessagesTest, ScriptedAnswersCloseTheDialogAndAreLogged) {
-  ::setenv("QB_MSGBOX_ANSWERS", "yes,no,notoall,ok,cancel,yestoall", 1);
+  qb::test::SetEnv("QB_MSGBOX_ANSWERS", "yes,no,notoall,ok,cancel,yestoall");
   auto& messages = SuiteMessage();
   EXPECT_EQ(messages.Default(nullptr, "Keep both?", "Conflict", btYesNoCancel), 6);
   EXPECT_EQ(messages.Error(nullptr, -5, "LoadJobs", "Locked.", btYesNo), 7);

@@ -1,74 +1,57 @@
 #pragma once
 // Holds a file open in a child process, as another suite process would.
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "host_fixture.h"
 #include "platform/files.h"
 
 namespace qb::test {
+
+// The child: opens the file, says whether it could, and holds it for the
+// given milliseconds (-1: until it is ended).
+inline int HoldFileRole(const std::vector<std::string>& args) {
+  if (args.size() != 4) return 2;
+  platform::HFile f = platform::CreateFile(args[0], static_cast<platform::DWord>(std::stoul(args[1])),
+                                           static_cast<platform::DWord>(std::stoul(args[2])),
+                                           platform::disposition::kOpenExisting);
+  std::printf("opened %d\n", f == platform::kInvalidFileHandle ? 0 : 1);
+  std::fflush(stdout);
+  const int holdMs = std::stoi(args[3]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(holdMs >= 0 ? holdMs : 600000));
+  if (f != platform::kInvalidFileHandle) platform::CloseFileHandle(f);
+  return 0;
+}
+inline const ChildRole kHoldFileRole("hold-file", &HoldFileRole);
 
 class FileHolder {
  public:
   // Returns once the child has opened the file (or failed to). With holdMs
   // the child lets go by itself after that long, otherwise on Release().
   FileHolder(const std::string& path, platform::DWord desiredAccess, platform::DWord shareMode,
-             int holdMs = -1) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0) return;
-    if (::pipe(release) != 0) {
-      ::close(ready[0]);
-      ::close(ready[1]);
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      platform::HFile f = platform::CreateFile(path, desiredAccess, shareMode,
-                                               platform::disposition::kOpenExisting);
-      char ok = f == platform::kInvalidFileHandle ? '0' : '1';
-      (void)!::write(ready[1], &ok, 1);
-      if (holdMs >= 0) {
-        ::usleep(static_cast<useconds_t>(holdMs) * 1000);
-      } else {
-        char c;
-        (void)!::read(release[0], &c, 1);
-      }
-      if (f != platform::kInvalidFileHandle) platform::CloseFileHandle(f);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char ok = '0';
-    if (pid_ < 0 || ::read(ready[0], &ok, 1) != 1) ok = '0';
-    ::close(ready[0]);
-    holding_ = ok == '1';
+             int holdMs = -1)
+      : child_(StartRole("hold-file", {path, std::to_string(desiredAccess), std::to_string(shareMode),
+                                       std::to_string(holdMs)})),
+        timed_(holdMs >= 0) {
+    std::string line;
+    holding_ = child_.WaitForLine("opened ", 30000, &line) && line == "opened 1";
   }
   ~FileHolder() { Release(); }
   FileHolder(const FileHolder&) = delete;
   FileHolder& operator=(const FileHolder&) = delete;
 
   bool Holding() const { return holding_; }
-  // Lets go and waits for the child to end.
+  // Lets go and waits for the child to end: a timed holder ends by itself,
+  // any other one is ended (its handles close with it).
   void Release() {
-    if (release_ >= 0) {
-      ::close(release_);
-      release_ = -1;
-    }
-    if (pid_ > 0) {
-      int status;
-      while (::waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
-      }
-      pid_ = -1;
-    }
+    if (timed_ && child_.Wait(30000) != -1) return;
+    child_.Kill();
   }
 
  private:
-  pid_t pid_ = -1;
-  int release_ = -1;
+  ChildProcess child_;
+  bool timed_ = false;
   bool holding_ = false;
 };
 

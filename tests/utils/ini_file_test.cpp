@@ -1,7 +1,6 @@
 #include "utils/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <thread>
@@ -31,7 +30,10 @@ class IniFileTest : public test::HostFixture {
   }
   void Put(const std::string& bytes) { test::WriteFile(platform::ToHostPath(kIni), bytes); }
   std::string Bytes() { return test::ReadFile(platform::ToHostPath(kIni)); }
-  void MakeReadOnly() { ::chmod(platform::ToHostPath(kIni).c_str(), 0444); }
+  void MakeReadOnly() {
+    namespace fs = std::filesystem;
+    fs::permissions(platform::ToHostPath(kIni), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
 };
 
 TEST_F(IniFileTest, ReadsIntegersAsThePlatformDoes) {

@@ -238,14 +238,14 @@ class EnvTest : public ::testing::Test {
     if (saved_)
       platform::SetEnv("SYSTEMDRIVE", *saved_);
     else
-      ::unsetenv("SYSTEMDRIVE");
-    ::unsetenv("QB_TEST_ENV_VAR");
+      qb::test::UnsetEnv("SYSTEMDRIVE");
+    qb::test::UnsetEnv("QB_TEST_ENV_VAR");
   }
   std::optional<std::string> saved_;
 };
 
 TEST_F(EnvTest, GetEnvVarRemovesTrailingBlanks) {
-  ::unsetenv("QB_TEST_ENV_VAR");
+  qb::test::UnsetEnv("QB_TEST_ENV_VAR");
   EXPECT_EQ(GetEnvVar("QB_TEST_ENV_VAR"), "");
   platform::SetEnv("QB_TEST_ENV_VAR", "  value \t\r\n");
   EXPECT_EQ(GetEnvVar("QB_TEST_ENV_VAR"), "  value");
@@ -254,7 +254,7 @@ TEST_F(EnvTest, GetEnvVarRemovesTrailingBlanks) {
 }
 
 TEST_F(EnvTest, SystemDriveNeedsAColon) {
-  ::unsetenv("SYSTEMDRIVE");
+  qb::test::UnsetEnv("SYSTEMDRIVE");
   EXPECT_EQ(GetSystemDrive(), "c:");
   platform::SetEnv("SYSTEMDRIVE", "D: ");
   EXPECT_EQ(GetSystemDrive(), "D:");

@@ -105,9 +105,9 @@ TEST_F(ShellOpsTest, DeleteToTheRecycleBinUnlessPermanent) {
   EXPECT_FALSE(DeleteItem("C:\\docs\\none.txt", false, false, true, false));
   // A refused confirmation is an aborted operation.
   Make("docs/asked.txt");
-  ::setenv("QB_SHELL_CONFIRM", "no", 1);
+  qb::test::SetEnv("QB_SHELL_CONFIRM", "no");
   EXPECT_FALSE(DeleteItem("C:\\docs\\asked.txt", false, false, true, true));
-  ::unsetenv("QB_SHELL_CONFIRM");
+  qb::test::UnsetEnv("QB_SHELL_CONFIRM");
   EXPECT_TRUE(fs::exists(C("docs/asked.txt")));
 }
 

@@ -68,7 +68,7 @@ TEST_F(SystemUtilsTest, ShowMessageBoxModesAndCaption) {
   };
   for (const auto& c : cases) {
     platform::ClearMessageLog();
-    ::setenv("QB_MSGBOX_ANSWERS", c.answers, 1);
+    qb::test::SetEnv("QB_MSGBOX_ANSWERS", c.answers);
     EXPECT_EQ(ShowMessageBox("Body", "", c.mode), c.expected) << c.mode << c.answers;
     auto log = platform::ReadMessageLog();
     ASSERT_EQ(log.size(), 1u);
@@ -77,7 +77,7 @@ TEST_F(SystemUtilsTest, ShowMessageBoxModesAndCaption) {
     EXPECT_EQ(log[0].type, c.buttons);
     EXPECT_EQ(log[0].answer, c.expected);
   }
-  ::unsetenv("QB_MSGBOX_ANSWERS");
+  qb::test::UnsetEnv("QB_MSGBOX_ANSWERS");
   EXPECT_EQ(ShowMessageBox(42, "Numbers", 0), 1);
   EXPECT_EQ(platform::ReadMessageLog().back().text, "42");
 }

@@ -94,6 +94,22 @@ bool GetFileInformation(std::string_view path, FileInformation* info) {
   return true;
 }
 
+bool GetFileInformationByHandle(HFile file, ByHandleFileInformation* info) {
+  BY_HANDLE_FILE_INFORMATION w{};
+  if (!::GetFileInformationByHandle(FileHandle(file), &w)) return false;
+  if (info) {
+    info->attributes = w.dwFileAttributes;
+    info->creationTime = ToFileTime(w.ftCreationTime);
+    info->lastAccessTime = ToFileTime(w.ftLastAccessTime);
+    info->lastWriteTime = ToFileTime(w.ftLastWriteTime);
+    info->volumeSerialNumber = w.dwVolumeSerialNumber;
+    info->fileSize = static_cast<std::uint64_t>(w.nFileSizeHigh) << 32 | w.nFileSizeLow;
+    info->numberOfLinks = w.nNumberOfLinks;
+    info->fileIndex = static_cast<std::uint64_t>(w.nFileIndexHigh) << 32 | w.nFileIndexLow;
+  }
+  return true;
+}
+
 HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode, DWord creationDisposition,
                  DWord flagsAndAttributes) {
   HANDLE h = ::CreateFileW(WidePath(path).c_str(), desiredAccess, shareMode, nullptr, creationDisposition,

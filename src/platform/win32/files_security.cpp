@@ -92,6 +92,8 @@ PACL ToAcl(const Acl& dacl, Long* rc) {
 
 }  // namespace
 
+PACL win32::MakeAcl(const Acl& dacl, Long* rc) { return ToAcl(dacl, rc); }
+
 bool AllocateAndInitializeSid(std::uint64_t authority, const std::vector<DWord>& subAuthorities, Sid* sid) {
   if (!sid || subAuthorities.size() > 8 || authority >= (1ULL << 48)) {
     ::SetLastError(ERROR_INVALID_PARAMETER);

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace qb::platform {
+struct Acl;
+}
+
 namespace qb::platform::win32 {
 
 // UTF-16 for a Win32 call (invalid UTF-8 becomes U+FFFD, as everywhere else).
@@ -44,6 +48,10 @@ inline HWND ToHwnd(std::uint32_t window) {
 inline std::uint32_t FromHwnd(HWND window) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
 }
+
+// A real ACL (LocalAlloc'ed; free with LocalFree) from the interface's list;
+// null with *rc set when it cannot be made.
+PACL MakeAcl(const Acl& dacl, std::int32_t* rc);
 
 // A Windows path for the long-path-aware wide calls: forward slashes as
 // backslashes, nothing else changed.

@@ -202,6 +202,44 @@ LResult DispatchMessage(const Msg& msg) {
 
 void PostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
 
+namespace {
+
+// The system calls one procedure for every timer; it hands the call to the
+// procedure the core gave for that timer.
+std::map<std::pair<HWND, UINT_PTR>, TimerProc> g_timerProcs;
+
+void CALLBACK TimerTrampoline(HWND hwnd, UINT message, UINT_PTR id, DWORD time) {
+  TimerProc proc = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = g_timerProcs.find({hwnd, id});
+    if (it != g_timerProcs.end()) proc = it->second;
+  }
+  if (proc) proc(FromHwnd(hwnd), message, id, time);
+}
+
+}  // namespace
+
+std::uintptr_t SetTimer(HWnd window, std::uintptr_t idEvent, DWord elapseMs, TimerProc proc) {
+  HWND hwnd = ToHwnd(window);
+  UINT_PTR id = ::SetTimer(hwnd, idEvent, elapseMs, proc ? TimerTrampoline : nullptr);
+  if (id == 0) return 0;
+  std::lock_guard lock(g_mutex);
+  // A window's timer is named by the id given, a thread timer by the id answered.
+  const std::pair<HWND, UINT_PTR> key{hwnd, hwnd ? idEvent : id};
+  if (proc) g_timerProcs[key] = proc;
+  else g_timerProcs.erase(key);
+  return id;
+}
+
+bool KillTimer(HWnd window, std::uintptr_t idEvent) {
+  HWND hwnd = ToHwnd(window);
+  const bool ok = ::KillTimer(hwnd, idEvent) != FALSE;
+  std::lock_guard lock(g_mutex);
+  g_timerProcs.erase({hwnd, idEvent});
+  return ok;
+}
+
 std::vector<DesktopWindow> ListDesktopWindows() {
   std::vector<DesktopWindow> out;
   EnumWindows([&](HWnd window) {
