@@ -10,8 +10,8 @@
 // uniquely named files; the administrators file is rewritten whole.
 //
 // The data initialisation and the storage conversions that every suite
-// application runs at start, and the item lists they load, come with the
-// item lists; until then the group list answers "no groups".
+// application runs at start come later. The item lists (users, groups, job
+// profiles) are in data_items.h.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,46 +1,53 @@
-// The data core's answers for the item lists. Where the data core does not
-// offer an answer yet, the one for a machine without those spans is given.
+// The data core's answers for the item lists.
 #include "data/data_items_core.h"
 
 #include "data/data_core.h"
-#include "suite/suite_env.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 #include "utils/strings.h"
 
 namespace qb::data::items_core {
 
-std::string SharedDir() { return DataCoreLink().SharedDir(); }
+namespace {
 
-bool SharedDisabled() { return DataCoreLink().SharedDisabled(); }
+// The data core puts itself in as the link when it is made; making it first
+// means the shared folder is its answer (or the one a test installed since).
+TDataCoreLink& Link() {
+  DataCore();
+  return DataCoreLink();
+}
+
+}  // namespace
+
+std::string SharedDir() { return Link().SharedDir(); }
+
+bool SharedDisabled() { return Link().SharedDisabled(); }
 
 std::string SharedDirSettings() {
   std::string settings = DataCore().SharedDirSettings();
   if (!settings.empty()) return settings;
+  // The link's shared folder when another one is installed (tests).
   const std::string shared = utils::Trim(SharedDir());
   if (shared.empty() || !utils::DirExists(shared)) return {};
   return utils::AddBackslash(shared) + "Settings";
 }
 
-void SetIsSharedCached(bool AOn) { DataCoreLink().SetIsSharedCached(AOn); }
+void SetIsSharedCached(bool AOn) { Link().SetIsSharedCached(AOn); }
 
-void SetHasImports(bool /*AOn*/) {}
+void SetHasImports(bool AOn) { DataCore().SetHasImports(AOn); }
 
 bool IsVer9() { return DataCore().IsVer9(); }
 
-void PostUpdateNotice() {}
+void PostUpdateNotice() { DataCore().PostTransactionUpdateMessage(""); }
 
-std::string PathSettingsFile(bool AShared) {
-  if (!AShared) return utils::AddBackslash(suite::GetSettingsDir()) + "Settings.txt";
-  if (SharedDisabled()) return {};
-  const std::string settings = SharedDirSettings();
-  return settings.empty() ? std::string() : utils::AddBackslash(settings) + "Settings.txt";
-}
+std::string PathSettingsFile(bool AShared) { return DataCore().GetPathSettingsFile(AShared); }
 
-bool ConvertingToDB() { return false; }
+bool ConvertingToDB() { return data::ConvertingToDB(); }
 
-bool DataInitializing() { return DataCoreLink().DataInitializing(); }
+bool DataInitializing() { return data::DataInitializing(); }
 
+// The start-up sequence that reads the trace comes with the data
+// initialisation; until then the lines go nowhere.
 void AddSharingTrace(const std::string& /*ALine*/) {}
 
 }  // namespace qb::data::items_core

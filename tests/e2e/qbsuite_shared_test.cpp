@@ -1,5 +1,5 @@
-// Two computers on one network share: two emulated hosts with their own
-// names, users, registries and drives whose UNC trees are one folder.
+// Two computers on one network share: notices, administrators, sharing
+// disabled, configuration changes, backups.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -44,12 +44,22 @@ class TwoComputersTest : public HostFixture {
     }
     HostFixture::TearDown();
   }
+  // The suite installed (the blank database templates beside the programs),
+  // sharing the one folder; file storage (version 9) unless another version
+  // is recorded.
   static void SetUpComputer(const fs::path& root, const std::string& computer, const std::string& user,
-                            const fs::path& unc) {
-    WriteFile(root / "host.conf", "ComputerName=" + computer + "\nUserName=" + user + "\nUncRoot=" + unc.string() + "\n");
-    // File storage (version 9), sharing the one folder.
+                            const fs::path& unc, const std::string& version = "9.0") {
+    LogOn(root, computer, user, unc);
     WriteFile(root / "drive_c/ProgramData/Quillbox/QBKey.ini",
-              "[General]\r\nSharedDir=" + std::string(kShare) + "\r\n[Quillbox]\r\nVersion=9.0\r\n");
+              "[General]\r\nSharedDir=" + std::string(kShare) + "\r\n[Quillbox]\r\nVersion=" + version + "\r\n");
+    const auto main = root / "drive_c/Program Files/Quillbox/Main";
+    fs::create_directories(main);
+    for (const char* name : {"User_Blank.mdb", "Application_Blank.mdb"})
+      fs::copy_file(BinPath(name), main / name, fs::copy_options::overwrite_existing);
+  }
+  // Another user at a computer: its host settings change.
+  static void LogOn(const fs::path& root, const std::string& computer, const std::string& user, const fs::path& unc) {
+    WriteFile(root / "host.conf", "ComputerName=" + computer + "\nUserName=" + user + "\nUncRoot=" + unc.string() + "\n");
   }
   fs::path ShareDir() const { return unc_ / "server/share/Quillbox"; }
   static ProcessResult Suite(const fs::path& host, const std::vector<std::string>& args) {

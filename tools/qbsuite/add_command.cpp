@@ -1,7 +1,8 @@
 // qbsuite add KIND [--shared] [--json] FILE...: adds an item from each record
 // text (FILE "-": standard input), or updates the item of that name in that
 // area, as the suite's applications do; prints each item's ID (shared items:
-// ID + 10000).
+// ID + 10000). With --replace NAME|ID the one text goes to that item, which
+// keeps its ID and area (and is renamed when the text names it otherwise).
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,6 +21,7 @@ namespace {
 using namespace qb::data;
 
 constexpr char kName[] = "add";
+constexpr char kUsage[] = "usage: qbsuite add KIND [--shared] [--json] [--replace NAME|ID] FILE...";
 
 // Whether the item reached its storage.
 bool IsStored(const TDataItem& AItem) {
@@ -39,8 +41,14 @@ int Run(const Args& given) {
   Args args = given;
   const bool json = TakeFlag(args, "--json");
   bool shared = TakeFlag(args, "--shared");
+  std::string replace;
+  bool missingReplace = false;
+  const bool replacing = TakeOption(args, "--replace", replace, missingReplace);
+  if (missingReplace) return UsageError(kName, "--replace needs the NAME or ID of the item to replace");
   if (const std::string bad = UnknownOption(args); !bad.empty()) return UsageError(kName, "unknown option " + bad);
-  if (args.size() < 2) return UsageError(kName, "usage: qbsuite add KIND [--shared] [--json] FILE...");
+  if (args.size() < 2) return UsageError(kName, kUsage);
+  if (replacing && (args.size() != 2 || shared))
+    return UsageError(kName, "--replace takes one FILE and keeps the item's area (no --shared)");
   const auto type = ParseItemKind(args[0]);
   if (!type) return UsageError(kName, "unknown kind '" + args[0] + "' (kinds: " + ItemKindNames() + ")");
   std::vector<std::string> texts;
@@ -55,6 +63,12 @@ int Run(const Args& given) {
   StartSuiteData();
   TKindList kind(*type);
   TDataItems& list = kind.List();
+  TDataItem* target = nullptr;
+  if (replacing) {
+    target = FindItem(list, replace);
+    if (target == nullptr) return Failed(kName, "no " + args[0] + " '" + replace + "' that this user can see");
+    shared = target->Shared();
+  }
   nlohmann::json out = nlohmann::json::array();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& source = args[i + 1];
@@ -64,7 +78,11 @@ int Run(const Args& given) {
     if (name.empty())
       return Failed(kName, source + ": no " + args[0] + " with a name in it (a [" +
                                std::string(ItemTypeName(*type)) + "] section with Name=)");
-    TDataItem* stored = FindInArea(list, name, shared);
+    TDataItem* stored = target != nullptr ? target : FindInArea(list, name, shared);
+    if (target != nullptr) {
+      if (TDataItem* other = FindInArea(list, name, shared); other != nullptr && other != target)
+        return Failed(kName, "another " + args[0] + " is named '" + name + "' already");
+    }
     const bool updated = stored != nullptr;
     if (*type == itGroup && stored == nullptr) {
       // A new group takes the first free slot.
@@ -96,7 +114,8 @@ int Run(const Args& given) {
 }
 
 const Registrar registrar(kName,
-                          "add KIND [--shared] [--json] FILE...  adds or updates items from record texts",
+                          "add KIND [--shared] [--json] [--replace NAME|ID] FILE...  adds or updates items "
+                          "from record texts",
                           Run);
 
 }  // namespace
