@@ -10,6 +10,10 @@
 // section. Files are read in the ANSI code page, or as Unicode when they start
 // with a byte-order mark, and written back in the same form with CR LF.
 //
+// A bare file name (no folder, no drive) names a file in the Windows folder.
+// An empty section name finds the section "[]", an empty key name the line
+// "=value"; name lists leave empty names out.
+//
 // A null argument (std::nullopt) stands for the Win32 NULL pointer.
 #include <optional>
 #include <string>
@@ -25,8 +29,9 @@ using ProfileArg = std::optional<std::string_view>;
 // - section and key given: the value, or the default (its trailing spaces
 //   removed) when the key is missing; cut to bufferChars - 1 units.
 // - key null: the key names of the section; section null: the section names.
-//   The names are each followed by a NUL; when they do not fit, the last one
-//   is cut and the result is bufferChars - 2.
+//   The names are each followed by a NUL; when they and the final NUL do not
+//   fit with a unit to spare, the last one is cut and the result is
+//   bufferChars - 2 (a buffer of exactly the list's size included).
 // Returns the number of code units placed in the buffer, without the final
 // NUL; *returned gets those code units (as UTF-8).
 DWord GetPrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg defaultValue,

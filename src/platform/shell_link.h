@@ -43,6 +43,7 @@ struct ShellLink {
 
   // IShellLink::SetPath: a UNC path goes to networkPath, anything else to
   // localPath; the target's attributes, times and size are taken when it exists.
+  // Enclosing quotes are dropped and a drive letter is capitalised, as there.
   void SetPath(std::string_view path);
   // IShellLink::GetPath: with kUncPriority the network form first.
   std::string GetPath(DWord flags = 0) const;

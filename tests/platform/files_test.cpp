@@ -446,6 +446,39 @@ TEST_F(ShellFileOpTest, CopyIntoFoldersOntoNamesAndWholeTrees) {
   EXPECT_EQ(test::ReadFile(C("src/a - Copy.txt")), "A");
 }
 
+// The answers Windows gives for odd requests; nothing changes on disk.
+TEST_F(ShellFileOpTest, OddRequestsGetWindowsAnswers) {
+  Make("odd/a.txt", "A");
+  fs::create_directories(C("odd/dir"));
+  const struct {
+    const char* what;
+    unsigned func;
+    std::vector<std::string> from, to;
+    int result;
+  } cases[] = {
+      {"delete nothing", fo::kDelete, {}, {}, win::kErrorAccessDenied},
+      {"copy nothing", fo::kCopy, {}, {"C:\\odd\\dir"}, win::kErrorAccessDenied},
+      {"move nothing", fo::kMove, {}, {"C:\\odd\\dir"}, win::kErrorAccessDenied},
+      {"rename nothing", fo::kRename, {}, {"C:\\odd\\b.txt"}, de::kManySrc1Dest},
+      {"rename to no name", fo::kRename, {"C:\\odd\\a.txt"}, {}, de::kDiffDir},
+      {"delete a missing file", fo::kDelete, {"C:\\odd\\none.txt"}, {}, win::kErrorFileNotFound},
+      {"copy a missing file", fo::kCopy, {"C:\\odd\\none.txt"}, {"C:\\odd\\new"}, win::kErrorFileNotFound},
+      {"rename a missing file", fo::kRename, {"C:\\odd\\none.txt"}, {"C:\\odd\\n.txt"}, win::kErrorFileNotFound},
+      {"copy a file onto itself", fo::kCopy, {"C:\\odd\\a.txt"}, {"C:\\odd\\a.txt"}, de::kSameFile},
+      {"move a file onto itself", fo::kMove, {"C:\\odd\\a.txt"}, {"C:\\odd\\a.txt"}, de::kSameFile},
+      {"copy a folder onto itself", fo::kCopy, {"C:\\odd\\dir"}, {"C:\\odd\\dir"}, de::kDestSubtree},
+      {"move a folder onto itself", fo::kMove, {"C:\\odd\\dir"}, {"C:\\odd\\dir"}, de::kDestSubtree},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(c.func, c.from, c.to, kQuiet), c.result);
+  }
+  EXPECT_EQ(test::ReadFile(C("odd/a.txt")), "A");
+  EXPECT_TRUE(fs::is_directory(C("odd/dir")));
+  EXPECT_FALSE(fs::exists(C("odd/new")));
+  EXPECT_FALSE(fs::exists(C("odd/b.txt")));
+}
+
 TEST_F(ShellFileOpTest, CopySecurityUnlessTold) {
   Make("p/secret.txt");
   fs::create_directories(C("q"));

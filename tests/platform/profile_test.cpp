@@ -75,6 +75,7 @@ TEST_F(ProfileTest, ReadsValuesAsWindowsDoes) {
       // Only the first of two same-named sections is searched.
       {"General", "Late", "dflt"},
       {"Missing", "Name", "dflt"},
+      // No "=value" line in the section: the empty key gives the default.
       {"General", "", "dflt"},
   };
   for (const auto& c : cases)
@@ -119,6 +120,57 @@ TEST_F(ProfileTest, ListsSectionAndKeyNames) {
   // Too small: the last name is cut and the count is the buffer size minus two.
   EXPECT_EQ(Read(std::nullopt, std::nullopt, std::nullopt, 7, &n), std::string("One\0T", 5));
   EXPECT_EQ(n, 5u);
+}
+
+// The name lists at and around their exact size, as Windows answers them
+// (the list "section1\0section2\0section3\0" and its final NUL take 28 units).
+TEST_F(ProfileTest, NameListsAtTheirExactSize) {
+  Put("[section1]\r\n[section2]\r\n[section3]\r\nname1=a\r\nname2=b\r\nname4=c\r\n");
+  const struct {
+    ProfileArg section;
+    DWord buffer;
+    DWord count;
+    std::string names;
+  } cases[] = {
+      {std::nullopt, 29, 27, std::string("section1\0section2\0section3\0", 27)},
+      {std::nullopt, 28, 26, std::string("section1\0section2\0section3", 26)},
+      {std::nullopt, 27, 25, std::string("section1\0section2\0section", 25)},
+      {std::nullopt, 16, 14, std::string("section1\0secti", 14)},
+      {"section3", 20, 18, std::string("name1\0name2\0name4\0", 18)},
+      {"section3", 19, 17, std::string("name1\0name2\0name4", 17)},
+      {"section3", 16, 14, std::string("name1\0name2\0na", 14)},
+      {std::nullopt, 2, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section.value_or("(sections)")) + " in " + std::to_string(c.buffer));
+    DWord n = 99;
+    EXPECT_EQ(Read(c.section, std::nullopt, std::nullopt, c.buffer, &n), c.names);
+    EXPECT_EQ(n, c.count);
+  }
+}
+
+TEST_F(ProfileTest, EmptyNamesAndBareFileNamesAsWindowsReadsThem) {
+  Put("\r\nkey=val_no_section\r\n[]\r\nkey=val_e_section\r\n[s]\r\n=val_no_key\r\nk=v\r\n[t]\r\n");
+  EXPECT_EQ(Read("", "key", "dflt"), "val_e_section");
+  EXPECT_EQ(Read("s", "", "dflt"), "val_no_key");
+  EXPECT_EQ(Read("t", "", "dflt"), "dflt");
+  // The empty key is no name of the list (it would end the list).
+  EXPECT_EQ(Read("s", std::nullopt), std::string("k\0", 2));
+  EXPECT_EQ(Read(std::nullopt, std::nullopt), std::string("s\0t\0", 4));
+  // Writing a key next to it keeps it.
+  ASSERT_TRUE(Write("s", "k2", "v2"));
+  EXPECT_EQ(Read("s", "", "dflt"), "val_no_key");
+
+  // A bare file name is a file of the Windows folder; a path is not.
+  test::WriteFile(ToHostPath("C:\\Windows\\bare.ini"), "[w]\r\nk=windows\r\n");
+  test::WriteFile(ToHostPath("C:\\bare.ini"), "[w]\r\nk=root\r\n");
+  std::string out;
+  GetPrivateProfileString("w", "k", "", &out, 100, "bare.ini");
+  EXPECT_EQ(out, "windows");
+  GetPrivateProfileString("w", "k", "", &out, 100, "C:\\bare.ini");
+  EXPECT_EQ(out, "root");
+  ASSERT_TRUE(WritePrivateProfileString("w", "n", "1", "BARE.INI"));
+  EXPECT_EQ(test::ReadFile(ToHostPath("C:\\Windows\\bare.ini")), "[w]\r\nk=windows\r\nn=1\r\n");
 }
 
 TEST_F(ProfileTest, WritesNewSectionsAtTheEndAndKeysAtTheEndOfTheirSection) {

@@ -54,6 +54,9 @@ TEST_F(ShellLinkTest, RoundTripsLocalAndNetworkTargets) {
       {"D:\\Ünïcode ☃\\файл.txt", "D:\\Ünïcode ☃\\файл.txt", ""},
       {"\\\\server\\share\\dir\\file.doc", "", "\\\\server\\share\\dir\\file.doc"},
       {"\\\\server\\share", "", "\\\\server\\share"},
+      // Quotes around the path are not part of it; the drive letter is stored in capitals.
+      {"\"c:\\nonexistent\\file\"", "C:\\nonexistent\\file", ""},
+      {"\"\\\\server\\share\\q.txt\"", "", "\\\\server\\share\\q.txt"},
   };
   for (const auto& c : cases) {
     ShellLink link;
@@ -67,7 +70,7 @@ TEST_F(ShellLinkTest, RoundTripsLocalAndNetworkTargets) {
     ASSERT_TRUE(DecodeShellLink(EncodeShellLink(link), &back)) << c.target;
     EXPECT_EQ(back.localPath, c.local);
     EXPECT_EQ(back.networkPath, c.network);
-    EXPECT_EQ(back.GetPath(slgp::kUncPriority), c.target);
+    EXPECT_EQ(back.GetPath(slgp::kUncPriority), c.local.empty() ? c.network : c.local);
     EXPECT_EQ(back.arguments, link.arguments);
     EXPECT_EQ(back.description, link.description);
     EXPECT_EQ(back.iconLocation, link.iconLocation);

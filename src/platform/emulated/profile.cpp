@@ -208,8 +208,9 @@ std::string_view Trim(std::string_view s) {
 }
 
 // A header: "[" name "]" (the name runs to the last "]", blanks around it
-// dropped). A key: a name
-// before the first "=" that is not blank; comment lines (";") are neither.
+// dropped). A key: the name before the first "=", which may be empty
+// ("=value" is the value of the empty key name, as Windows reads it); comment
+// lines (";") are neither.
 struct LineInfo {
   enum Kind { kOther, kHeader, kKey } kind = kOther;
   std::string_view name;
@@ -231,7 +232,6 @@ LineInfo Classify(std::string_view line) {
   auto eq = t.find('=');
   if (eq == std::string_view::npos) return info;
   info.name = Trim(t.substr(0, eq));
-  if (info.name.empty()) return info;
   info.kind = LineInfo::kKey;
   info.value = Trim(t.substr(eq + 1));
   return info;
@@ -296,19 +296,21 @@ DWord CopyValue(std::string_view value, std::string* returned, DWord bufferChars
   return static_cast<DWord>(units);
 }
 
-// Names each followed by NUL; when they do not fit, the last one is cut and
-// the result is bufferChars - 2, as Windows does.
+// Names each followed by NUL, and one more NUL at the end. Windows counts the
+// list as fitting only when a unit is left over beyond that final NUL; else
+// the last name is cut and the result is bufferChars - 2 (so a buffer of
+// exactly the list's size also answers bufferChars - 2).
 DWord CopyNames(const std::vector<std::string_view>& names, std::string* returned,
                 DWord bufferChars) {
   std::string out;
-  std::size_t room = bufferChars - 1;  // the final NUL always fits
+  const std::size_t room = bufferChars >= 2 ? bufferChars - 2 : 0;
   std::size_t used = 0;
   for (std::string_view name : names) {
     std::size_t units = 0;
     PrefixFitting(name, SIZE_MAX, &units);
     if (units + 1 > room - used) {
       std::size_t cutUnits = 0;
-      std::size_t bytes = room - used > 0 ? PrefixFitting(name, room - used - 1, &cutUnits) : 0;
+      std::size_t bytes = PrefixFitting(name, room - used, &cutUnits);
       out.append(name.substr(0, bytes));
       if (returned) *returned = std::move(out);
       return bufferChars >= 2 ? bufferChars - 2 : 0;
@@ -319,6 +321,14 @@ DWord CopyNames(const std::vector<std::string_view>& names, std::string* returne
   }
   if (returned) *returned = std::move(out);
   return static_cast<DWord>(used);
+}
+
+// A bare file name means a file in the Windows folder, as the profile
+// functions of Windows read it; anything with a folder or drive is a path.
+fs::path ProfileHostPath(std::string_view fileName) {
+  if (!fileName.empty() && fileName.find_first_of("\\/:") == std::string_view::npos)
+    return ToHostPath("C:\\Windows\\" + std::string(fileName));
+  return ToHostPath(fileName);
 }
 
 bool HasLineBreakOrNul(std::string_view s) {
@@ -334,7 +344,7 @@ DWord GetPrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg def
   if (bufferChars == 0) return 0;
 
   Profile profile;
-  fs::path hostFile = ToHostPath(fileName);
+  fs::path hostFile = ProfileHostPath(fileName);
   {
     ScopedLock lock(hostFile, false);
     bool exists = false;
@@ -343,27 +353,28 @@ DWord GetPrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg def
   auto sections = FindSections(profile.lines);
 
   if (!section) {
+    // An empty name would end the list early.
     std::vector<std::string_view> names;
     for (const auto& s : sections)
       if (!s.name.empty()) names.push_back(s.name);
     return CopyNames(names, returned, bufferChars);
   }
+  // An empty section name finds "[]", an empty key name "=value", as on Windows.
   std::string_view sectionName = Trim(*section);
-  const Section* found = sectionName.empty() ? nullptr : FirstSection(sections, sectionName);
+  const Section* found = FirstSection(sections, sectionName);
   if (!key) {
     std::vector<std::string_view> names;
     if (found) {
       for (std::size_t i = found->header + 1; i < found->end; ++i) {
         LineInfo info = Classify(profile.lines[i]);
-        if (info.kind == LineInfo::kKey) names.push_back(info.name);
+        if (info.kind == LineInfo::kKey && !info.name.empty()) names.push_back(info.name);
       }
     }
     return CopyNames(names, returned, bufferChars);
   }
 
   std::string_view keyName = Trim(*key);
-  std::size_t line = found && !keyName.empty() ? FindKey(profile.lines, *found, keyName)
-                                               : std::string::npos;
+  std::size_t line = found ? FindKey(profile.lines, *found, keyName) : std::string::npos;
   if (line == std::string::npos) {
     std::string_view def = defaultValue.value_or(std::string_view());
     while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
@@ -397,7 +408,7 @@ bool WritePrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg va
     if (HasLineBreakOrNul(newValue)) return false;
   }
 
-  fs::path hostFile = ToHostPath(fileName);
+  fs::path hostFile = ProfileHostPath(fileName);
   ScopedLock lock(hostFile, true);
   Profile profile;
   bool exists = false;
@@ -455,7 +466,7 @@ struct ProfileFileLock::Impl {
 };
 
 ProfileFileLock::ProfileFileLock(std::string_view fileName)
-    : impl_(new Impl(ToHostPath(fileName))) {}
+    : impl_(new Impl(ProfileHostPath(fileName))) {}
 
 ProfileFileLock::~ProfileFileLock() { delete impl_; }
 

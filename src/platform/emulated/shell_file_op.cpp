@@ -490,6 +490,8 @@ int DoCopyOrMove(Operation& o, const std::vector<std::string>& sources, bool had
       }
     }
     if (HostSame(from, to) && NameOf(from) == NameOf(to)) {
+      // A folder onto itself is one into its own tree, as Windows counts it.
+      if (IsFolder(from)) return o.Fail(de::kDestSubtree, to);
       if (move || !o.Flag(fof::kRenameOnCollision)) return o.Fail(de::kSameFile, from);
       to = FreeCopyName(to);
     } else if (!move && o.Flag(fof::kRenameOnCollision) && Exists(to)) {
@@ -503,6 +505,8 @@ int DoCopyOrMove(Operation& o, const std::vector<std::string>& sources, bool had
 }
 
 int DoRename(Operation& o, const std::vector<std::string>& sources, const std::vector<std::string>& targets) {
+  // No new name at all is, to Windows, a name in another folder.
+  if (sources.size() == 1 && targets.empty()) return o.Fail(de::kDiffDir, "");
   if (sources.size() != 1 || targets.size() != 1) return o.Fail(de::kManySrc1Dest, sources.empty() ? "" : sources[0]);
   const std::string& from = sources[0];
   std::string to = StripTrailingSeparators(targets[0]);
@@ -587,7 +591,8 @@ int SHFileOperation(ShFileOpStruct& op) {
     if (op.func < fo::kMove || op.func > fo::kRename) {
       result = win::kErrorInvalidParameter;
     } else if (sources.empty()) {
-      result = o.Fail(de::kInvalidFiles, "");
+      // What Windows answers for an empty source list.
+      result = o.Fail(op.func == fo::kRename ? de::kManySrc1Dest : win::kErrorAccessDenied, "");
     } else if (int rc = ExpandSources(sources, op.func != fo::kRename && (op.flags & fof::kFilesOnly),
                                       &items, &failed)) {
       result = o.Fail(rc, failed);

@@ -279,7 +279,15 @@ std::string NormalizeDots(const std::string& path) {
 
 }  // namespace
 
-void ShellLink::SetPath(std::string_view path) {
+void ShellLink::SetPath(std::string_view given) {
+  // As Windows: one pair of enclosing quotes goes, and a drive letter is
+  // stored in capitals.
+  std::string unquoted(given);
+  if (unquoted.size() >= 2 && unquoted.front() == '"' && unquoted.back() == '"')
+    unquoted = unquoted.substr(1, unquoted.size() - 2);
+  if (unquoted.size() >= 2 && unquoted[1] == ':' && unquoted[0] >= 'a' && unquoted[0] <= 'z')
+    unquoted[0] = static_cast<char>(unquoted[0] - 'a' + 'A');
+  const std::string_view path = unquoted;
   if (IsUnc(path)) {
     networkPath = std::string(path);
     localPath.clear();
