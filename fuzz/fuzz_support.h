@@ -24,7 +24,11 @@ inline void Require(bool condition) {
 // A private emulated host for targets that read files, made once per process.
 inline const std::filesystem::path& FuzzHost() {
   static const std::filesystem::path root = [] {
-    auto dir = std::filesystem::temp_directory_path() / ("qb-fuzz-host." + std::to_string(::getpid()));
+    // In memory where there is such a file system: hive writes flush to disk.
+    std::error_code ec;
+    const auto base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                    : std::filesystem::temp_directory_path();
+    auto dir = base / ("qb-fuzz-host." + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     platform::SetHostRoot(dir);
     std::atexit([] {
