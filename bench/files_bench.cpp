@@ -1,7 +1,13 @@
 // Folder listings and walks next to the plain host directory walk they
 // compete with: a tree of 10,000 files, and a folder of 10,000 numbered files.
+// Two floors each: the names alone, and the names with the metadata a
+// Windows listing gives per entry (status, hidden and system flags).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -82,6 +88,43 @@ void BM_StdRecursiveDirectoryIterator(benchmark::State& state) {
 }
 BENCHMARK(BM_StdRecursiveDirectoryIterator)->Unit(benchmark::kMillisecond);
 
+// The floor that reads what a Windows listing gives per entry: the entry's
+// status and, on this host, its hidden and system flags (an extended
+// attribute), by plain system calls, recursively.
+void PlainWalkWithAttributes(const std::string& folder, std::vector<std::string>* files, int* entries) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int fd = ::dirfd(dir);
+  std::vector<std::string> subFolders;
+  while (dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+    struct statx stx;
+    if (::statx(fd, e->d_name, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &stx) != 0)
+      continue;
+    std::string path = folder + "/" + e->d_name;
+    char attrs[64];
+    benchmark::DoNotOptimize(::getxattr(path.c_str(), "user.DOSATTRIB", attrs, sizeof attrs));
+    ++*entries;
+    if (S_ISDIR(stx.stx_mode)) subFolders.push_back(std::move(path));
+    else files->push_back(std::move(path));
+  }
+  ::closedir(dir);
+  for (const auto& sub : subFolders) PlainWalkWithAttributes(sub, files, entries);
+}
+
+void BM_PlainWalkWithAttributes(benchmark::State& state) {
+  const std::string host = qb::platform::ToHostPath(kTree).string();
+  for (auto _ : state) {
+    std::vector<std::string> files;
+    int entries = 0;
+    PlainWalkWithAttributes(host, &files, &entries);
+    if (files.size() != static_cast<std::size_t>(kFiles)) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(files);
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_PlainWalkWithAttributes)->Unit(benchmark::kMillisecond);
+
 void BM_GetNextNumbers(benchmark::State& state) {
   const bool fillGaps = state.range(0) != 0;
   for (auto _ : state) {
@@ -105,6 +148,20 @@ void BM_PlainDirectoryListing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kFiles - 1));
 }
 BENCHMARK(BM_PlainDirectoryListing)->Unit(benchmark::kMillisecond);
+
+// The floor with the same metadata per entry as a Windows listing gives.
+void BM_PlainListingWithAttributes(benchmark::State& state) {
+  const std::string host = qb::platform::ToHostPath(kNumbered).string();
+  for (auto _ : state) {
+    std::vector<std::string> files;
+    int entries = 0;
+    PlainWalkWithAttributes(host, &files, &entries);
+    if (files.size() != static_cast<std::size_t>(kFiles - 1)) state.SkipWithError("wrong count");
+    benchmark::DoNotOptimize(files);
+  }
+  state.SetItemsProcessed(state.iterations() * (kFiles - 1));
+}
+BENCHMARK(BM_PlainListingWithAttributes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

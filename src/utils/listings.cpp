@@ -37,6 +37,22 @@ void Enumerate(const std::string& pattern, F&& onEntry) {
   pf::FindClose(find);
 }
 
+// One entry of a folder, as far as the listings need it.
+struct Entry {
+  std::string name;
+  pf::DWord attributes;
+};
+
+// The folder's entries ("*.*"), read once for every pass a listing makes.
+std::vector<Entry> ReadEntries(const std::string& base) {
+  std::vector<Entry> entries;
+  Enumerate(base + "*.*", [&](const pf::FindData& data) {
+    entries.push_back({data.fileName, data.attributes});
+    return true;
+  });
+  return entries;
+}
+
 std::string ExtensionPattern(std::string_view folder, std::string_view extension) {
   std::string ext = Trim(extension);
   if (ext.empty()) return AddBackslash(folder) + "*.*";
@@ -48,7 +64,9 @@ enum class WalkResult { kDone, kMissing, kAborted };
 
 WalkResult Walk(std::string_view folder, const TStringList* exclusions,
                 const TFolderCallback& callback, int depth) {
-  if (!DirExists(folder)) return WalkResult::kMissing;
+  // Below the top a folder comes from its parent's entries; one that vanished
+  // since lists as empty.
+  if (depth == 0 && !DirExists(folder)) return WalkResult::kMissing;
   const std::string base = AddBackslash(folder);
   std::vector<std::string> subFolders;
   bool aborted = false;
@@ -79,17 +97,37 @@ WalkResult Walk(std::string_view folder, const TStringList* exclusions,
   return WalkResult::kDone;
 }
 
+// The folder's files (as ListFiles), then each sub-folder's (as ListSubFolders
+// finds them), with the same calls back; the folder is read once when no
+// extension narrows its files.
 void ListRecursive(TStringList& list, std::string_view folder, std::string_view extension,
                    const TAbortCallback& callback, int depth) {
-  if (!DirExists(folder)) return;
-  ListFiles(list, folder, extension, callback);
+  if (depth == 0 && !DirExists(folder)) return;
+  const std::string base = AddBackslash(folder);
+  const std::vector<Entry> entries = ReadEntries(base);
   bool abort = false;
+  if (Trim(extension).empty()) {
+    for (const auto& entry : entries) {
+      if (!IsOrdinaryFile(entry.attributes)) continue;
+      list.Add(base + entry.name);
+      if (callback) callback(abort);
+      if (abort) break;
+    }
+  } else {
+    ListFiles(list, folder, extension, callback);
+  }
+  abort = false;
   if (callback) callback(abort);
   if (abort) return;
-  TStringList subFolders;
-  ListSubFolders(subFolders, folder, callback);
+  std::vector<std::string> subFolders;
+  for (const auto& entry : entries) {
+    if (entry.attributes & pf::fa::kDirectory) subFolders.push_back(entry.name);
+    if (callback) callback(abort);
+    if (abort) break;
+  }
+  // Stopping the sub-folder listing stops only that listing.
+  abort = false;
   if (depth >= kMaxWalkDepth) return;
-  const std::string base = AddBackslash(folder);
   for (const auto& name : subFolders) {
     ListRecursive(list, base + name, extension, callback, depth + 1);
     if (callback) callback(abort);
