@@ -1,10 +1,13 @@
 // qbenv reg, run as a separate program against the test's host.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +19,8 @@
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
+
+extern char** environ;
 
 namespace qb::test {
 namespace {
@@ -455,30 +460,66 @@ TEST_F(QbenvRegTest, ADamagedHiveIsReportedLeftAloneAndRepaired) {
 
 // Writers killed at random moments: every value whose writer finished is
 // kept, and the next writer removes the temporary files the killed ones left.
-TEST_F(QbenvRegTest, KilledWritersLoseNothingFinishedAndLeaveNoTemporaryFile) {
-  constexpr int kWriters = 60;
+// They run in batches that contend for the hive, so a kill also lands while
+// another writer waits for the lock or holds it.
+// In memory: a killed writer's flush is no wait for the disk.
+class QbenvRegKilledWritersTest : public QbenvRegTest {
+ protected:
+  bool HostInMemory() const override { return true; }
+};
+
+TEST_F(QbenvRegKilledWritersTest, KilledWritersLoseNothingFinishedAndLeaveNoTemporaryFile) {
+  constexpr int kBatches = 10;
+  constexpr int kBatch = 30;
+  constexpr auto kKillWithin = std::chrono::microseconds(100000);
   std::vector<std::string> finished;
-  std::srand(17);
-  for (int i = 0; i < kWriters; ++i) {
-    const std::string name = "w" + std::to_string(i);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const std::string exe = BinPath("qbenv").string();
-      ::execl(exe.c_str(), exe.c_str(), "reg", "add", "HKCU\\Software\\Killed", "/v", name.c_str(), "/t",
-              "REG_DWORD", "/d", "1", "/f", static_cast<char*>(nullptr));
-      ::_exit(127);
+  int killed = 0;
+  std::mt19937 random(17);
+  const std::string exe = BinPath("qbenv").string();
+  for (int b = 0; b < kBatches; ++b) {
+    struct Writer {
+      pid_t pid;
+      std::chrono::steady_clock::time_point killAt;
+      std::string name;
+    };
+    std::vector<Writer> writers;
+    for (int i = 0; i < kBatch; ++i) {
+      const std::string name = "w" + std::to_string(b * kBatch + i);
+      std::vector<std::string> args = {exe, "reg", "add", "HKCU\\Software\\Killed", "/v", name,
+                                       "/t", "REG_DWORD", "/d", "1", "/f"};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      pid_t pid = 0;
+      // Spawned, not forked: a copy of this large process would cost more than the writer.
+      ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+      // Every tenth writer is left to finish, however slow the machine.
+      const auto killAt = i % 10 == 0 ? std::chrono::steady_clock::time_point::max()
+                                      : std::chrono::steady_clock::now() +
+                                            std::chrono::microseconds(random() % kKillWithin.count());
+      writers.push_back({pid, killAt, name});
     }
-    ::usleep(static_cast<useconds_t>(std::rand() % 20000));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finished.push_back(name);
+    std::sort(writers.begin(), writers.end(), [](const Writer& a, const Writer& x) { return a.killAt < x.killAt; });
+    for (const auto& w : writers) {
+      if (w.killAt == std::chrono::steady_clock::time_point::max()) continue;
+      std::this_thread::sleep_until(w.killAt);
+      ::kill(w.pid, SIGKILL);
+    }
+    for (const auto& w : writers) {
+      int status = 0;
+      ::waitpid(w.pid, &status, 0);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finished.push_back(w.name);
+      else if (WIFSIGNALED(status)) ++killed;
+    }
   }
   ExpectOk({"add", "HKCU\\Software\\Killed", "/v", "last", "/d", "x", "/f"});
   for (const auto& name : finished)
     EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Killed", name), std::string("\1\0\0\0", 4)) << name;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "registry"))
     EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+  // Both outcomes happened, or the test showed nothing.
+  EXPECT_GT(killed, 0);
+  EXPECT_FALSE(finished.empty());
 }
 
 TEST_F(QbenvRegTest, HostSettingsAreOneLineEach) {

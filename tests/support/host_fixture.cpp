@@ -23,7 +23,10 @@ namespace qb::test {
 namespace fs = std::filesystem;
 
 void HostFixture::SetUp() {
-  std::string templ = (fs::temp_directory_path() / "qbhost-XXXXXX").string();
+  std::error_code ec;
+  const fs::path base =
+      HostInMemory() && fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string templ = (base / "qbhost-XXXXXX").string();
   char* made = ::mkdtemp(templ.data());
   ASSERT_NE(made, nullptr);
   root_ = made;

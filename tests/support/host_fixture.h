@@ -18,6 +18,10 @@ class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // A test whose time would go to waiting for the disk (many processes each
+  // flushing their writes) may keep its host in memory (/dev/shm) instead;
+  // everything but a power cut behaves the same there.
+  virtual bool HostInMemory() const { return false; }
 
   std::filesystem::path root_;
 };
