@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the fuzz targets.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/host.h"
+#include "platform/text.h"
 
 namespace qb::fuzz {
 
@@ -16,9 +18,20 @@ inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// A property that must hold for every input: a finding when it does not.
-inline void Require(bool condition) {
-  if (!condition) std::abort();
+// Bytes as the core sees text: files and columns are decoded to UTF-8 before
+// any parser reads them, so bytes that are not UTF-8 are taken as the ANSI
+// code page, as a text file without a byte-order mark would be.
+inline std::string AsText(std::string_view bytes) {
+  return platform::IsValidUtf8(bytes) ? std::string(bytes) : platform::AnsiToUtf8(bytes);
+}
+
+// A property that must hold for every input: a finding when it does not,
+// reported with the line that states it.
+// (The compiler's line built-ins: clang 14 has no std::source_location.)
+inline void Require(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "property failed at %s:%d\n", file, line);
+  std::abort();
 }
 
 // A private emulated host for targets that read files, made once per process.

@@ -158,7 +158,15 @@ std::string TDataUtils::RecHL7PIDToHL7Value(const TRecHL7PID& R) {
   std::vector<std::string> fields{std::string(kSegmentName)};
   for (const Field& field : SegmentFields()) {
     std::vector<std::string> components;
-    for (auto member : field) components.push_back(R.*member);
+    for (auto member : field) {
+      // The segment is one line of text: a line break or NUL inside a value
+      // (an imported address, say) becomes a blank instead of cutting the
+      // segment short for its reader.
+      std::string value = R.*member;
+      for (char& c : value)
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+      components.push_back(std::move(value));
+    }
     fields.push_back(JoinParts(components, kComponentSeparator));
   }
   return JoinParts(fields, kFieldSeparator);
@@ -167,6 +175,9 @@ std::string TDataUtils::RecHL7PIDToHL7Value(const TRecHL7PID& R) {
 TRecHL7PID TDataUtils::HL7ValueToRecHL7PID(std::string_view AText) {
   TRecHL7PID result;
   if (AText.substr(0, kSegmentName.size()) != kSegmentName) return result;
+  // The segment ends with its line (what follows is another segment), and
+  // text ends at a NUL, as everywhere in the suite's text lists.
+  AText = AText.substr(0, AText.find_first_of(std::string_view("\r\n\0", 3)));
   try {
     const std::vector<std::string> fields = SplitParts(AText, kFieldSeparator);
     result.Segment = PartAt(fields, 0);

@@ -125,6 +125,38 @@ TEST_F(HL7Test, BirthDatesGendersAndForeignTexts) {
   }
 }
 
+// The segment is one line of text: its reader stops at a line end or NUL,
+// and its writer keeps a value's line break from cutting the segment short
+// (an imported address of two lines lost every field after it).
+TEST_F(HL7Test, ASegmentIsOneLine) {
+  const struct {
+    std::string text;
+    std::string last, city, gender;
+  } cases[] = {
+      {"PID|||||Doe|||M\rPID|||||Roe|||F", "Doe", "", "Male"},
+      {"PID|||||Doe|||M\nNTE|1||note", "Doe", "", "Male"},
+      {std::string("PID|||||Doe\0Roe|||F", 20), "Doe", "", ""},
+      {"PID|||||Doe||||||1 Main St^^Springfield", "Doe", "Springfield", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TRecHL7PID r = du().HL7ValueToRecHL7PID(c.text);
+    EXPECT_EQ(r.LastName, c.last);
+    EXPECT_EQ(r.City, c.city);
+    EXPECT_EQ(r.Gender, c.gender);
+  }
+  TRecHL7PID two;
+  two.Address1 = "1 Main St\r\nBack door";
+  two.City = "Springfield";
+  two.SSN = std::string("123\0", 4) + "45";
+  const std::string segment = du().RecHL7PIDToHL7Value(two);
+  EXPECT_EQ(segment.find_first_of(std::string_view("\r\n\0", 3)), std::string::npos) << segment;
+  const TRecHL7PID back = du().HL7ValueToRecHL7PID(segment);
+  EXPECT_EQ(back.Address1, "1 Main St  Back door");
+  EXPECT_EQ(back.City, "Springfield");
+  EXPECT_EQ(back.SSN, "123 45");
+}
+
 class XLinkImportTest : public HL7Test {
  protected:
   static constexpr char kDrawer[] = "C:\\Cabinets\\Patients\\Doe";
