@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (fuzz/*_fuzz.cpp) with clang, libFuzzer and the
 # sanitizers into build-fuzz/, then runs each one, two at a time.
-#   scripts/fuzz.sh [SECONDS]   each target for SECONDS (default 300)
-#   scripts/fuzz.sh --ci        all targets within a fixed budget (CI)
-# A finding stops with its input saved under build-fuzz/findings/<name>/; once
-# fixed, copy that input into fuzz/regressions/<name>/ so every build replays it.
+#   scripts/fuzz.sh [SECONDS [NAME...]]
+#                               each target (or the named ones, e.g.
+#                               "hl7_pid") for SECONDS (default 300)
+#   scripts/fuzz.sh --ci        build and every target within a fixed total
+#                               (QB_FUZZ_CI_SECONDS, default 300), each for
+#                               an equal share of what the build left, 10-30 s
+# A finding fails the run; its input stays under build-fuzz/findings/<name>/.
+# Once fixed, copy that input into fuzz/regressions/<name>/ so every build
+# replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,21 +17,37 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=300
-budget=""
+ci=""
 if [ "${1:-}" = "--ci" ]; then
-  budget=${QB_FUZZ_BUDGET:-150}  # seconds of fuzzing in all, over two cores
+  ci=1
 elif [ -n "${1:-}" ]; then
   seconds=$1
+  shift
 fi
 
 targets=()
-for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
+if [ -z "$ci" ] && (( $# > 0 )); then
+  for name in "$@"; do
+    [ -f "fuzz/${name}_fuzz.cpp" ] || { echo "fuzz.sh: no target fuzz/${name}_fuzz.cpp" >&2; exit 2; }
+    targets+=("${name}_fuzz")
+  done
+else
+  for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
+fi
+# -O1 with line tables: what libFuzzer needs, and a quicker build than -O2.
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DQB_FUZZ=ON -DQB_BUILD_TESTS=OFF \
-  -DQB_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DQB_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
 cmake --build "$dir" --target "${targets[@]}"
-if [ -n "$budget" ]; then
-  seconds=$(( budget * 2 / ${#targets[@]} ))
-  (( seconds < 5 )) && seconds=5
+if [ -n "$ci" ]; then
+  total=${QB_FUZZ_CI_SECONDS:-300}
+  rounds=$(( (${#targets[@]} + 1) / 2 ))
+  # What the build left, less a little for start-up and the last reports.
+  seconds=$(( (total - SECONDS - 15) / rounds ))
+  (( seconds > 30 )) && seconds=30
+  (( seconds < 10 )) && seconds=10
+  echo "fuzz: build took ${SECONDS}s; ${#targets[@]} targets, ${seconds}s each, two at a time"
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -50,11 +71,9 @@ run() {
 
 failed=0
 pids=()
-names=()
 for target in "${targets[@]}"; do
   run "$target" &
   pids+=($!)
-  names+=("$target")
   if (( ${#pids[@]} == 2 )); then
     wait "${pids[0]}" || failed=1
     pids=("${pids[@]:1}")
@@ -62,7 +81,7 @@ for target in "${targets[@]}"; do
 done
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 if (( failed )); then
-  echo "fuzz: findings above" >&2
+  echo "fuzz: findings above; their inputs are kept under $dir/findings/" >&2
   exit 1
 fi
-echo "fuzz: ${#targets[@]} targets, ${seconds}s each, no finding"
+echo "fuzz: ${#targets[@]} targets, ${seconds}s each, no finding (${SECONDS}s in all)"

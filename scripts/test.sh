@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; compiles the platform's
+# AddressSanitizer and UndefinedBehaviorSanitizer; a short run of every fuzz
+# target (clang, libFuzzer, the same sanitizers); compiles the platform's
 # interface headers for Windows; then cross-builds the Windows programs and
 # runs their tests under Wine. Each part says how long it took.
 set -euo pipefail
@@ -20,4 +21,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 part "sanitizer tests" bash -c "cd build-asan && ctest --output-on-failure -j $jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS
+part "fuzzing" scripts/fuzz.sh --ci
 part "Windows build and tests under Wine" scripts/test-windows.sh
