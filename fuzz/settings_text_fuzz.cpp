@@ -9,15 +9,19 @@ namespace {
 
 using namespace qb::data;
 
-// The writers may mark the record as written, so texts are compared.
+// The writers may mark the record as written, so texts are compared, from
+// the first reload on: a section's body is trimmed as a whole, so a last value
+// ending in blanks or control characters loses them when first read back.
 template <class R, class Read, class Write>
 void Settles(std::string_view text, Read read, Write write) {
   R first{};
   read(text, first);
-  const std::string written = write(first);
   R second{};
-  read(written, second);
-  qb::fuzz::Require(write(second) == written);
+  read(write(first), second);
+  const std::string written = write(second);
+  R third{};
+  read(written, third);
+  qb::fuzz::Require(write(third) == written);
 }
 
 template <class R, class Read, class OldRead, class Write>

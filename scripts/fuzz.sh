@@ -6,7 +6,9 @@
 #                               "hl7_pid") for SECONDS (default 300)
 #   scripts/fuzz.sh --ci        build and every target within a fixed total
 #                               (QB_FUZZ_CI_SECONDS, default 300), each for
-#                               an equal share of what the build left, 10-30 s
+#                               an equal share of what the build left, 10-30 s,
+#                               from a fixed seed (QB_FUZZ_SEED, default 1) so
+#                               that a run can be repeated
 # A finding fails the run; its input stays under build-fuzz/findings/<name>/.
 # Once fixed, copy that input into fuzz/regressions/<name>/ so every build
 # replays it.
@@ -20,6 +22,7 @@ seconds=300
 ci=""
 if [ "${1:-}" = "--ci" ]; then
   ci=1
+  QB_FUZZ_SEED=${QB_FUZZ_SEED:-1}
 elif [ -n "${1:-}" ]; then
   seconds=$1
   shift
@@ -60,7 +63,7 @@ run() {
   cp -n "fuzz/corpus/$name/"* "$corpus/" 2>/dev/null || true
   cp -n "fuzz/regressions/$name/"* "$corpus/" 2>/dev/null || true
   if "$dir/bin/$target" "$corpus" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-       -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/" >"$dir/$target.log" 2>&1; then
+       -timeout=10 ${QB_FUZZ_SEED:+-seed=$QB_FUZZ_SEED} -print_final_stats=1 -artifact_prefix="$findings/" >"$dir/$target.log" 2>&1; then
     echo "fuzz $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/$target.log" | grep -o '[0-9]*$') inputs, no finding"
   else
     echo "fuzz $name: FINDING (log: $dir/$target.log, input in $findings/)"
