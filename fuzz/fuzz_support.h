@@ -34,23 +34,25 @@ inline void Require(bool condition, const char* file = __builtin_FILE(), int lin
   std::abort();
 }
 
-// A private emulated host for targets that read files, made once per process.
+// A private emulated host for targets that read files, made once per process
+// and removed at exit. The path is never destroyed: the exit handler runs
+// after the destructors of statics made before it was registered.
 inline const std::filesystem::path& FuzzHost() {
-  static const std::filesystem::path root = [] {
+  static const std::filesystem::path* root = [] {
     // In memory where there is such a file system: hive writes flush to disk.
     std::error_code ec;
     const auto base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                     : std::filesystem::temp_directory_path();
-    auto dir = base / ("qb-fuzz-host." + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    platform::SetHostRoot(dir);
+    auto* dir = new std::filesystem::path(base / ("qb-fuzz-host." + std::to_string(::getpid())));
+    std::filesystem::create_directories(*dir);
+    platform::SetHostRoot(*dir);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(FuzzHost(), ec);
     });
     return dir;
   }();
-  return root;
+  return *root;
 }
 
 }  // namespace qb::fuzz
