@@ -34,6 +34,7 @@ struct State {
   bool fileStoreMode = false;
   bool dataInitializing = false;
   bool convertingToDB = false;
+  bool convertingToFiles = false;
 };
 
 State& Current() {
@@ -48,6 +49,7 @@ State& Current() {
       s.fileStoreMode = false;
       s.dataInitializing = false;
       s.convertingToDB = false;
+      s.convertingToFiles = false;
     });
   });
   return state;
@@ -580,6 +582,8 @@ bool DataInitializing() { return Current().dataInitializing; }
 void SetDataInitializing(bool AOn) { Current().dataInitializing = AOn; }
 bool ConvertingToDB() { return Current().convertingToDB; }
 void SetConvertingToDB(bool AOn) { Current().convertingToDB = AOn; }
+bool ConvertingToFiles() { return Current().convertingToFiles; }
+void SetConvertingToFiles(bool AOn) { Current().convertingToFiles = AOn; }
 
 TGroupsLink& GroupsLink() {
   State& s = Current();

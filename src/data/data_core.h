@@ -10,16 +10,19 @@
 // uniquely named files; the administrators file is rewritten whole.
 //
 // The data initialisation and the storage conversions that every suite
-// application runs at start come later. The item lists (users, groups, job
-// profiles) are in data_items.h.
+// application runs at start are in data_init.cpp; the lists above the data
+// layer reach them through TDataInitLists (data_init.h). The item lists
+// (users, groups, job profiles) are in data_items.h.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/app_model.h"
+#include "data/data_init.h"
 #include "data/db_core.h"
 #include "platform/files.h"
+#include "utils/string_list.h"
 
 namespace qb::data {
 
@@ -116,6 +119,31 @@ class TDataCore : public TDataCoreLink {
   // or more (see VersionMajor).
   bool IsVer9();
 
+  // --- Data initialisation and storage conversions
+  // Optionally the conversion to file storage, then the initialisation.
+  void InitializeData(bool ARunConversion);
+  // Opens the databases, finds the administrator, loads groups, users,
+  // settings and every item list; converts the oldest files once per process.
+  void InitializeDataCore();
+  // Database data of the areas without a marker into file storage: bit 1 the
+  // local area, bit 2 the shared one, for the areas that converted whole.
+  int ConvertToVer9();
+  bool ConvertToDB();
+  bool ConvertSharedToDB();
+  bool ConvertToDB_Core(bool AShared);
+  void ConvertToDB_Settings();
+  void ConvertToDB_ScanJobs();
+  void ConvertToDB_OCRJobs();
+  void ConvertToDB_Policy(int AGroupID, const std::string& ADir);
+  void ConvertToDB_XLink();
+  void ConvertToDB_GetOldInfo(const std::string& AFileName, utils::TStringList& ASections, std::string& AContents);
+  // What the runs of this process did.
+  const TDataInitReport& InitReport() const { return FInitReport; }
+  TDataInitReport& InitReport() { return FInitReport; }
+  // The sharing decisions of the last initial load, after its header lines.
+  const std::string& SharingTrace() const { return FSharingTrace; }
+  void AddSharingTrace(const std::string& ALine);
+
   // --- Shared database
   void UpdateCachedDB();
   // A consistent copy of S\"Application.mdb" into S\"Backups", the four
@@ -205,6 +233,9 @@ class TDataCore : public TDataCoreLink {
   TWriteToSplash FWriteToSplash;
   bool FIsSharedCached = false;
   bool FHasImports = false;
+  std::string FSharingTrace;
+  bool FItemTracing = false;
+  TDataInitReport FInitReport;
 };
 
 TDataCore& DataCore();
@@ -216,6 +247,9 @@ bool DataInitializing();
 void SetDataInitializing(bool AOn);
 bool ConvertingToDB();
 void SetConvertingToDB(bool AOn);
+// The conversion to file storage is running.
+bool ConvertingToFiles();
+void SetConvertingToFiles(bool AOn);
 
 // A group's two settings texts.
 struct TGroupTexts {

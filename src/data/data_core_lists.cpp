@@ -81,6 +81,23 @@ TGroups& Groups() { return Accessor(State().groups); }
 TScanJobs& ScanJobs() { return Accessor(State().scanJobs); }
 TOCRJobs& OCRJobs() { return Accessor(State().ocrJobs); }
 
+void ReloadUsers() {
+  if (State().users) State().users->LoadUsers();
+  else Users();
+}
+void ReloadGroups() {
+  if (State().groups) State().groups->LoadGroups();
+  else Groups();
+}
+void ReloadScanJobs() {
+  if (State().scanJobs) State().scanJobs->LoadScanJobs();
+  else ScanJobs();
+}
+void ReloadOCRJobs() {
+  if (State().ocrJobs) State().ocrJobs->LoadOCRJobs();
+  else OCRJobs();
+}
+
 void FreeDataCoreLists() {
   Lists& s = State();
   s.ocrJobs.reset();

@@ -194,21 +194,30 @@ void TDataItem::SaveDataToFile(bool AOnlyIfNotExists) {
 
 void TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
   std::string file = GetDataFileName();
-  if (file.empty()) return;
+  if (file.empty()) {
+    items_core::NoteStoreFailure(FShared, "no folder for the file of " + Name());
+    return;
+  }
   if (AOnlyIfNotExists && utils::FileExists(file)) return;
   utils::ForceDirectories(utils::ExtractFileDir(file));
   TDataUtils& du = DataUtils();
   const TItemType type = FOwner->ItemType();
   // The item's own file (a redo into the number it was read from) is rewritten in place.
   if (!AFreshID || SamePathI(file, FFileName)) {
-    utils::SaveTextFile(file, du.PDataToText(type, FPData));
+    if (!utils::SaveTextFile(file, du.PDataToText(type, FPData))) {
+      items_core::NoteStoreFailure(FShared, "cannot write " + file);
+      return;
+    }
   } else {
     // Another process (or another computer on the share) may have taken the
     // same ID meanwhile: its file is never overwritten, the next free ID is
     // taken instead.
     for (;;) {
       if (utils::SaveNewTextFile(file, du.PDataToText(type, FPData))) break;
-      if (!utils::FileExists(file)) return;  // nothing could be written
+      if (!utils::FileExists(file)) {  // nothing could be written
+        items_core::NoteStoreFailure(FShared, "cannot write " + file);
+        return;
+      }
       const int next = FOwner->NextUnusedID(FShared, ID());
       if (next > kSharedIDOffset) return;
       SetID(next);
@@ -409,17 +418,21 @@ void TDataItems::LoadAreaFromDB(bool AShared, const TOnLoadItems& AOnLoadItems) 
   });
   // An installation of version 9 or later that has not been converted to
   // file storage yet gets the data files of what it loaded.
+  // Items whose name another item took are written too: the files are all
+  // the area will have once it is marked converted.
   if (firstLoad && items_core::IsVer9() && !utils::FileExists(items_core::PathSettingsFile(AShared))) {
     TFileStoreSpan files(true);
-    for (auto& entry : FItems)
-      if (entry.item->Shared() == AShared) entry.item->SaveDataToFile(true);
+    for (auto* list : {&FItems, &FTempItems})
+      for (auto& entry : *list)
+        if (entry.item->Shared() == AShared) entry.item->SaveDataToFile(true);
   }
 }
 
 bool TDataItems::LoadItem(std::unique_ptr<TDataItem> AItem) {
   if (!AItem) return false;
   bool keep = true;
-  if (AItem->Shared() && FItemType != itUser && FItemType != itGroup && !items_core::ConvertingToDB()) {
+  if (AItem->Shared() && FItemType != itUser && FItemType != itGroup && !items_core::ConvertingToDB() &&
+      !items_core::ConvertingToFiles()) {
     // The current user's groups come from the users list; load it first.
     if (CurrentGroupIDs().empty()) Users();
     keep = AItem->CanShare(CurrentGroupIDs());

@@ -360,6 +360,11 @@ TScanJobs& ScanJobs();
 TOCRJobs& OCRJobs();
 // Frees the four lists (the data core's shutdown, or a test).
 void FreeDataCoreLists();
+// Loads the list again, or makes it (which loads it) on first use.
+void ReloadUsers();
+void ReloadGroups();
+void ReloadScanJobs();
+void ReloadOCRJobs();
 
 // The kind folder of item files: the kind name and "s".
 std::string ItemKindFolder(TItemType AType);

@@ -44,10 +44,12 @@ std::string PathSettingsFile(bool AShared) { return DataCore().GetPathSettingsFi
 
 bool ConvertingToDB() { return data::ConvertingToDB(); }
 
+bool ConvertingToFiles() { return data::ConvertingToFiles(); }
+
 bool DataInitializing() { return data::DataInitializing(); }
 
-// The start-up sequence that reads the trace comes with the data
-// initialisation; until then the lines go nowhere.
-void AddSharingTrace(const std::string& /*ALine*/) {}
+void AddSharingTrace(const std::string& ALine) { DataCore().AddSharingTrace(ALine); }
+
+void NoteStoreFailure(bool AShared, const std::string& AWhat) { data::NoteStoreFailure(AShared, AWhat); }
 
 }  // namespace qb::data::items_core

@@ -19,8 +19,13 @@ void PostUpdateNotice();
 std::string PathSettingsFile(bool AShared);
 // While data is converted to database storage every item is admitted.
 bool ConvertingToDB();
+// So does the conversion to file storage: what the current user may not see
+// still belongs to the shared area.
+bool ConvertingToFiles();
 // While the data core's start-up load runs, each sharing decision is traced.
 bool DataInitializing();
 void AddSharingTrace(const std::string& ALine);
+// An item file of the area could not be written (counts during a conversion).
+void NoteStoreFailure(bool AShared, const std::string& AWhat);
 
 }  // namespace qb::data::items_core

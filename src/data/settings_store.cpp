@@ -166,7 +166,8 @@ void TSettings::SaveSettings(TItemType AType) {
 void TSettings::SaveSettingsToFile(TItemType AType, const std::string& AText) {
   const std::string text = AText.empty() ? RecordText(AType) : AText;
   const std::string fileName = GetSettingsFileName(AType);
-  if (!fileName.empty()) utils::SaveTextFile(fileName, text);
+  if (!fileName.empty() && !utils::SaveTextFile(fileName, text))
+    NoteStoreFailure(AType == itADMData, "cannot write " + fileName);
 }
 
 void TSettings::LoadSettingsFromFile(TItemType AType, bool ATryDB) {

@@ -91,6 +91,12 @@ TCustomLists& CustomLists() {
   return *slot;
 }
 
+void ReloadCustomLists() {
+  auto& slot = CustomListsSlot();
+  if (slot) slot->LoadCustomLists();
+  else CustomLists();
+}
+
 void FreeCustomLists() { CustomListsSlot().reset(); }
 
 }  // namespace qb::organise

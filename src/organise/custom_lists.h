@@ -40,6 +40,8 @@ class TCustomLists : public data::TDataItems {
 // The process's custom lists, made and loaded on first use; dropped by a
 // host reset.
 TCustomLists& CustomLists();
+// Loads the list again, or makes it (which loads it) on first use.
+void ReloadCustomLists();
 void FreeCustomLists();
 
 }  // namespace qb::organise

@@ -216,6 +216,12 @@ TFavorites& Favorites() {
   return *slot;
 }
 
+void ReloadFavorites() {
+  auto& slot = FavoritesSlot();
+  if (slot) slot->LoadFavorites();
+  else Favorites();
+}
+
 void FreeFavorites() { FavoritesSlot().reset(); }
 
 }  // namespace qb::organise

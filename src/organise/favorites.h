@@ -61,6 +61,8 @@ class TFavorites : public data::TDataItems {
 
 // The process's favorites, made and loaded on first use; dropped by a host reset.
 TFavorites& Favorites();
+// Loads the list again, or makes it (which loads it) on first use.
+void ReloadFavorites();
 void FreeFavorites();
 
 }  // namespace qb::organise

@@ -311,6 +311,12 @@ TTemplates& Templates() {
   return *slot;
 }
 
+void ReloadTemplates() {
+  auto& slot = TemplatesSlot();
+  if (slot) slot->LoadTemplates();
+  else Templates();
+}
+
 void FreeTemplates() { TemplatesSlot().reset(); }
 
 }  // namespace qb::organise

@@ -131,6 +131,8 @@ class TTemplates : public data::TDataItems {
 // The process's template list, made and loaded on first use; dropped by a
 // host reset.
 TTemplates& Templates();
+// Loads the list again, or makes it (which loads it) on first use.
+void ReloadTemplates();
 void FreeTemplates();
 
 }  // namespace qb::organise

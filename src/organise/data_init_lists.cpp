@@ -1,0 +1,44 @@
+#include "organise/data_init_lists.h"
+
+#include "data/data_core.h"
+#include "data/data_init.h"
+#include "organise/cabinets.h"
+#include "organise/custom_lists.h"
+#include "organise/favorites.h"
+#include "organise/templates.h"
+
+namespace qb::organise {
+
+namespace {
+
+// Namings and convert jobs have no list in this build yet; their steps load
+// and convert nothing.
+class TOrganiseLists : public data::TDataInitLists {
+ public:
+  void LoadCabinets() override { Cabinets().LoadCabinets(); }
+  void LoadTemplates() override { ReloadTemplates(); }
+  void LoadCustomListsAndFavorites() override {
+    ReloadCustomLists();
+    ReloadFavorites();
+  }
+  void ConvertCabinetsToDB(bool AShared) override { Cabinets().ConvertToDB(AShared); }
+  void ConvertTemplatesToDB(bool AShared) override { Templates().ConvertToDB(AShared); }
+  void ConvertFavoritesToDB(bool AShared) override { Favorites().ConvertToDB(AShared); }
+  int SharedCabinetID(const std::string& AName) override { return Cabinets().GetSharedItemID(AName); }
+  int SharedTemplateID(const std::string& AName) override { return Templates().GetSharedItemID(AName); }
+  void FreeLists() override {
+    FreeCabinets();
+    FreeTemplates();
+    FreeCustomLists();
+    FreeFavorites();
+  }
+};
+
+}  // namespace
+
+void InstallDataInitLists() {
+  static TOrganiseLists lists;
+  data::SetDataInitLists(&lists);
+}
+
+}  // namespace qb::organise
