@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 
 namespace qb::bench {
 

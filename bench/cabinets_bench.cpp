@@ -14,7 +14,7 @@
 #include "data/data_utils.h"
 #include "organise/cabinets.h"
 #include "bench_host.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "utils/files.h"

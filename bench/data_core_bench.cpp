@@ -17,9 +17,8 @@
 #include <string>
 
 #include "data/data_core.h"
+#include "platform/emulated/host.h"
 #include "platform/files.h"
-#include "platform/host.h"
-#include "platform/paths.h"
 
 namespace {
 

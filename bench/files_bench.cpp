@@ -15,8 +15,7 @@
 #include <string>
 
 #include "bench_host.h"
-#include "platform/host.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "utils/files.h"
 
 namespace {

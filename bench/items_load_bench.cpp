@@ -20,7 +20,7 @@
 #include "data/settings_store.h"
 #include "data/user_db.h"
 #include "bench_host.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "suite/suite_env.h"
 #include "utils/files.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_host.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "suite/my_file.h"
 #include "utils/files.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/registry.h"
 #include "platform/registry_file.h"
 

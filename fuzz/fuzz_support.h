@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/text.h"
 
 namespace qb::fuzz {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "fuzz_support.h"
+#include "platform/emulated/host.h"
 #include "platform/registry.h"
 #include "platform/win_types.h"
 

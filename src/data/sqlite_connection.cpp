@@ -715,9 +715,9 @@ void TSQLiteConnection::Open() {
   if (db_) return;
   const std::string path = Params().Value("Database");
   if (utils::Trim(path).empty()) throw EDatabaseError("No database file is named");
-  const std::string hostPath = platform::ToHostPath(path).string();
+  const std::string fileName = platform::NativeFileName(path);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(hostPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
@@ -829,12 +829,12 @@ int TSQLiteConnection::ExecSQL(const std::string& ASQL, const std::vector<TDBVal
 
 void TSQLiteConnection::AttachDatabase(const std::string& AFilePath, const std::string& AAlias) {
   if (!IsPlainName(AAlias)) throw EDatabaseError("'" + AAlias + "' is not a plain name");
-  const std::string hostPath = platform::ToHostPath(AFilePath).string();
+  const std::string fileName = platform::NativeFileName(AFilePath);
   Handle();
   // Pinned first, so the connection stays open between the two calls.
   attached_.push_back(AAlias);
   try {
-    ExecSQL("ATTACH DATABASE ? AS " + AAlias, {hostPath});
+    ExecSQL("ATTACH DATABASE ? AS " + AAlias, {fileName});
   } catch (...) {
     attached_.pop_back();
     ReleaseIfIdle();
@@ -852,7 +852,7 @@ void TSQLiteConnection::DetachDatabase(const std::string& AAlias) {
 
 void TSQLiteConnection::BackupTo(const std::string& ATargetPath) {
   if (inTransaction_) throw EDatabaseError("A transaction is active");
-  const std::string hostPath = platform::ToHostPath(ATargetPath).string();
+  const std::string fileName = platform::NativeFileName(ATargetPath);
   sqlite3* source = Handle();
   // A read transaction pins one state of the file (waiting, like any reader,
   // for a writer to commit) and keeps writers from committing until the
@@ -868,7 +868,7 @@ void TSQLiteConnection::BackupTo(const std::string& ATargetPath) {
   try {
     int rc = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) Raise(rc);
-    rc = sqlite3_open_v2(hostPath.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    rc = sqlite3_open_v2(fileName.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw ESQLiteNativeException(rc, "[SQLite] cannot create " + ATargetPath);
     sqlite3_busy_timeout(target, kBusyTimeoutMs);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");

@@ -2,31 +2,23 @@
 // Late-bound COM automation (IDispatch through variants), the running-object
 // table, and the Outlook security component.
 //
-// On the emulated host the automation servers are emulated inside the
-// platform layer with their state in the host:
+// CreateOleObject(progId) finds the class under
+// HKEY_CLASSES_ROOT\<progId>\CLSID ("Invalid class string" when missing) and
+// creates it from its InprocServer32 library or LocalServer32 program ("Class
+// not registered" when it has neither; CO_E_SERVER_EXEC_FAILURE, "Server
+// execution failed", when the program does not start).
 //
-// Classes. CreateOleObject(progId) reads HKEY_CLASSES_ROOT\<progId>\CLSID
-// (missing: "Invalid class string"), then creates the class:
-// - a built-in local server of that CLSID (Outlook, below);
-// - else HKCR\CLSID\{clsid}\InprocServer32: its library (library.h) is loaded
-//   and must export DllGetClassObject; it creates the emulated class it
-//   "Serves", or a plain automation object (properties kept in the object);
-// - else HKCR\CLSID\{clsid}\LocalServer32 naming a program that starts: a
-//   plain automation object; a missing program, or an emulated server
-//   program declared not to start (emulated/com_servers.h), fails with
-//   CO_E_SERVER_EXEC_FAILURE ("Server execution failed");
-// - otherwise "Class not registered".
-//
-// Outlook ("Outlook.Application", CLSID kOutlookApplicationClsid):
+// What the suite relies on from Outlook ("Outlook.Application", CLSID
+// kOutlookApplicationClsid):
 // - installed when HKCR\Outlook.Application\CLSID has that CLSID as its
 //   default value. The suite itself also looks at
 //   HKCU\Software\Microsoft\Office\<n>.0\Outlook (installed) and at the
 //   "Bitness" value ("x86"/"x64") of HKLM\Software\Microsoft\Office\<n>.0\Outlook;
 // - running while a top-level window of class "rctrl_renwnd32" (its main
-//   window) exists on the desktop, or while an instance that automation
-//   started in this process is still referenced. CreateOleObject attaches to
-//   a running Outlook or starts one (no window); GetActiveOleObject answers
-//   only while Outlook runs ("Operation unavailable" otherwise);
+//   window) exists, or while an instance that automation started in this
+//   process is still referenced. CreateOleObject attaches to a running
+//   Outlook or starts one (no window); GetActiveOleObject answers only while
+//   Outlook runs ("Operation unavailable" otherwise);
 // - the application object has Name ("Outlook"), Version, COMAddIns and Quit.
 //   COMAddIns has Count and Item(index from 1, or program identifier); the
 //   add-ins are the keys under Software\Microsoft\Office\Outlook\Addins of
@@ -129,7 +121,7 @@ class Dispatch {
   virtual OleVariant Call(std::string_view name, const std::vector<OleVariant>& args = {}) = 0;
 };
 
-// COM initialisation of the calling thread; nothing to do on the emulated host.
+// COM initialisation of the calling thread.
 HResult CoInitialize();
 void CoUninitialize();
 
@@ -143,18 +135,15 @@ OleObject GetActiveOleObject(std::string_view progId);
 
 // The Outlook security component: switches Outlook's object-model, Simple
 // MAPI and CDO security prompts for a connected Outlook. Its COM server is
-// the class kOlSecurityManagerClsid (the emulated class "OutlookSecurityManager").
+// the class kOlSecurityManagerClsid.
 // Creating the component creates the server; when the class cannot be created
 // the component loads "secman64.dll" from the library search path, calls its
 // DllRegisterServer and tries once more. Creating and freeing never raise;
 // ConnectTo, and setting a property to a value other than its current one,
 // raise EOlSecurityManagerError("Outlook Security Manager is not found.")
-// without a server. The warning state is kept by Outlook (the emulated host
-// keeps it as DWORD values 0/1 named like the properties under
-// HKCU\kOutlookSecurityStateKey).
+// without a server. The warning state is kept by Outlook.
 inline constexpr char kOlSecurityManagerClsid[] = "{FFC7B9BA-39EC-4CDB-A15E-E5504E4F0B6D}";
 inline constexpr char kOlSecurityManagerLibrary[] = "secman64.dll";
-inline constexpr char kOutlookSecurityStateKey[] = "Software\\Microsoft\\Office\\Outlook\\Security";
 
 class EOlSecurityManagerError : public std::runtime_error {
  public:

@@ -39,8 +39,7 @@ struct FormatSettings {
   std::array<std::string, 7> longDayNames;
 };
 
-// The user's and the system's default locale; on the emulated host both are
-// English (United States) unless host settings say otherwise.
+// The user's and the system's default locale, and English (United States).
 const FormatSettings& UserFormatSettings();
 const FormatSettings& SystemFormatSettings();
 const FormatSettings& EnglishUsFormatSettings();

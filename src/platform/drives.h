@@ -1,7 +1,5 @@
 #pragma once
-// Network drive connections. On the emulated host a drive letter is mapped to
-// a share by the host setting "MappedDrive.<letter>" (e.g. MappedDrive.N =
-// \\server\share).
+// Network drive connections.
 #include <string>
 #include <string_view>
 

@@ -3,22 +3,10 @@
 // enumeration (FindFirstFile), attributes, CreateFile with share modes, the
 // plain file operations and the access-control calls the suite makes.
 //
-// Paths are Windows paths (UTF-8); the emulated backend maps them with
-// ToHostPath. On the emulated host:
-// - hidden, system and archive live in the extended attribute
-//   "user.DOSATTRIB" (text "0x<hex>"); read-only is "no write bit set". Where
-//   the file system has no user extended attributes, setting hidden or system
-//   fails with kErrorNotSupported (nothing is kept beside the file);
-// - creation time is the host's birth time where it keeps one (statx), else
-//   the last-write time;
-// - share modes hold across processes: every open takes shared open file
-//   description locks (F_OFD_SETLK) on bytes far beyond any real data, one
-//   per access right it uses and one per sharing right it refuses, and an
-//   open that would clash with another open fails with
-//   kErrorSharingViolation as on Windows. Host programs that do not take
-//   these locks are not stopped;
-// - Windows enumerates a folder in name order (NTFS keeps names sorted), so
-//   the emulated enumeration sorts by upper-cased name too.
+// Paths are Windows paths (UTF-8). Share modes hold across processes: an
+// open that would clash with another open fails with kErrorSharingViolation.
+// A folder is enumerated in name order, as NTFS keeps it. Setting hidden or
+// system where the file system cannot keep them fails with kErrorNotSupported.
 //
 // Calls that fail set the calling thread's last file error
 // (GetLastFileError); on Win32 that is GetLastError.
@@ -256,18 +244,11 @@ struct ExplicitAccess {
 constexpr int kSeFileObject = 1;
 constexpr DWord kDaclSecurityInformation = 0x4;
 
-// The emulated host shows a file's list as three entries: its owner
-// (S-1-3-0, CREATOR OWNER), its group (S-1-3-1) and Everyone (S-1-1-0),
-// from the mode bits; a folder's default ACL, where the file system keeps
-// one, shows as the inheritance flags of the entries. Results are system
-// error codes.
+// Results are system error codes.
 Long GetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo, Acl* dacl);
 Long SetEntriesInAcl(const std::vector<ExplicitAccess>& entries, const Acl& oldAcl, Acl* newAcl);
-// Writes the list back. On the emulated host an entry for Everyone becomes
-// the "other" mode bits (reading and writing; folders also searching) and,
-// with inheritance on a folder, a default ACL giving the same to everything
-// created below it where the file system supports ACLs. Entries for other
-// trustees are kept as far as the owner and group bits can say them.
+// Writes the list back; an inheritable entry on a folder reaches everything
+// created below it.
 Long SetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo,
                           const Acl& dacl);
 

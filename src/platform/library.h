@@ -1,46 +1,6 @@
 #pragma once
 // Dynamic-link libraries as far as the suite uses them: load one, ask whether
 // it exports an entry point, call its registration entry points, free it.
-//
-// On the emulated host a library is a text file that declares what the real
-// library would export and register. Declaration format (UTF-8, or any
-// encoding a .reg file may have):
-//
-//   ; comments start with ";" or "#"
-//   EmulatedLibrary: 64
-//   Exports: DllRegisterServer, DllUnregisterServer, DllGetClassObject
-//   Serves: OutlookSecurityManager
-//
-//   Windows Registry Editor Version 5.00
-//
-//   [HKEY_CLASSES_ROOT\CLSID\{...}]
-//   @="Some class"
-//
-//   [HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32]
-//   @="%MODULE%"
-//
-// - "EmulatedLibrary" must be the first field; its value is the processor
-//   width the library was built for (32 or 64). The tool is a 64-bit process:
-//   a 32-bit library, or a file that is no such declaration, does not load
-//   (ERROR_BAD_EXE_FORMAT), as a foreign DLL would not.
-// - "Exports": the entry points, separated by commas or blanks.
-// - "Serves" (optional): the emulated automation class the library's class
-//   objects create (see com.h); a library that exports DllGetClassObject
-//   without it serves plain automation objects.
-// - From the "Windows Registry Editor Version 5.00" line on, the registry
-//   entries in regedit's export format. DllRegisterServer writes them
-//   ("%MODULE%" in a string value stands for the library's own Windows path);
-//   DllUnregisterServer deletes, with all their sub-keys, the declared keys
-//   that have no declared key above them. So declaring "[...\CLSID\{guid}]"
-//   and "[...\CLSID\{guid}\InprocServer32]" removes "{guid}" whole.
-//   The emulated registry has one view: a 32-bit library declares its keys
-//   where its 32-bit registration would put them.
-//
-// A COM add-in of Outlook declares, for example:
-//   [HKEY_CLASSES_ROOT\My.Addin\CLSID]                 @="{guid}"
-//   [HKEY_CLASSES_ROOT\CLSID\{guid}\InprocServer32]    @="%MODULE%"
-//   [HKEY_CURRENT_USER\Software\Microsoft\Office\Outlook\Addins\My.Addin]
-//   "FriendlyName"="My add-in"   "LoadBehavior"=dword:00000003
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,25 +1,16 @@
 #pragma once
-// Windows paths and the files behind them. The core keeps Windows paths
-// ("C:\Users\Ann\file.txt"); only the platform turns them into host paths.
-#include <filesystem>
+// Windows paths. The core keeps Windows paths ("C:\Users\Ann\file.txt").
 #include <string>
 #include <string_view>
 
 namespace qb::platform {
 
-// Host path of a Windows path: "C:" -> <root>/drive_c, other letters ->
-// <root>/drive_<letter>, "Z:" -> "/", "\\server\share" -> <root>/unc/server/share,
-// a path without a drive lies on C:. Each component that does not exist under
-// its exact name follows an existing entry whose name matches ignoring ASCII
-// case, as Windows does. "." and ".." are resolved textually.
-std::filesystem::path ToHostPath(std::string_view windowsPath);
-
-// The Windows path of a host path (the inverse mapping; paths outside the
-// drives come back under "Z:").
-std::string ToWindowsPath(const std::filesystem::path& hostPath);
-
-// Windows path of the running executable: QB_EXE_PATH when set, otherwise the
-// executable's host path under Z:.
+// The Windows path of the running executable (GetModuleFileName).
 std::string ExePath();
+
+// The name to give a library that opens files itself (the database engine)
+// for the file at a Windows path: UTF-8, in the system's own form. On Windows
+// that is the path itself.
+std::string NativeFileName(std::string_view windowsPath);
 
 }  // namespace qb::platform

@@ -4,8 +4,7 @@
 // Names of keys and values are UTF-8 here; they are case-insensitive and
 // case-preserving. Data are raw bytes with their exact type code, so a string
 // value's bytes are UTF-16LE with a terminating NUL as Windows stores them.
-// The tool is a 64-bit process: the 64-bit view flag changes nothing.
-#include <cstddef>
+// The tool is a 64-bit process: kKeyWow64_64Key is its own view.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,8 +61,8 @@ constexpr std::size_t kMaxValueNameLength = 16383;
 // Every call returns a system error code (win::kErrorSuccess on success).
 // Handles carry the rights they were opened with, checked as Win32 does
 // (KEY_QUERY_VALUE to read values, KEY_SET_VALUE to change them, ...).
-// Opening a key that exists but is protected with any write right fails with
-// kErrorAccessDenied; reading it still works.
+// Opening a key that the user may read but not write with any write right
+// fails with kErrorAccessDenied; reading it still works.
 Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result);
 // Creates the key and its missing parents. *created (optional) tells whether it was new.
 Long CreateKey(HKey root, std::string_view subKey, DWord access, HKey* result,
@@ -90,50 +89,8 @@ Long EnumValue(HKey key, DWord index, std::string* name, DWord* type = nullptr,
                std::string* data = nullptr);
 Long QueryInfoKey(HKey key, DWord* subKeys, DWord* values);
 
-// RegFlushKey: writes are already durable on the emulated host.
+// RegFlushKey: the key's changes are on disk when it returns.
 Long FlushKey(HKey key);
-
-// Emulation-only: marks a key (and everything below it) as impossible to
-// write for the suite, so tests can reach the "cannot be written" paths.
-Long SetKeyReadOnly(HKey root, std::string_view subKey, bool readOnly);
-
-// Emulation-only: the hives' files. A hive whose file cannot be read whole
-// (bytes that are not valid text, a line the reader cannot place, a file cut
-// short) is neither read nor written: every call on it fails with
-// kErrorRegistryCorrupt until it is repaired.
-// Success when the hive of a root key loaded whole; otherwise *problem names
-// the file, the line and what is wrong.
-Long CheckHive(HKey root, std::string* problem);
-
-struct HiveRepair {
-  std::string file;        // the hive's file
-  std::string savedCopy;   // the damaged original, kept under a name of its own
-  std::vector<std::string> dropped;  // "line N: what" for each part that could not be read
-  std::size_t keys = 0, values = 0;  // what the repaired hive holds
-};
-// Keeps every value that can be read from a damaged hive, saves the original
-// beside it (never over an earlier copy) and writes the rest back. Nothing to
-// do (success, empty report) for a hive that loads whole.
-Long RepairHive(HKey root, HiveRepair* report);
-
-// One key block of a registry text, for Import.
-struct ImportValue {
-  std::string name;
-  bool remove = false;
-  DWord type = 0;
-  std::string data;
-};
-struct ImportKey {
-  HKey root = 0;
-  std::string subKey;
-  bool remove = false;  // the key with everything below it
-  std::vector<ImportValue> values;
-  std::size_t line = 0;  // for messages
-};
-// Applies the blocks in order, each hive in one atomic replacement of its
-// file: when anything is refused (a protected key, a bad name, a damaged
-// hive) nothing changes, and *problem (optional) says what and where.
-Long Import(const std::vector<ImportKey>& keys, std::string* problem = nullptr);
 
 // "HKEY_LOCAL_MACHINE", "HKLM", ... to a root key; 0 when unknown.
 HKey RootKeyFromName(std::string_view name);

@@ -1,13 +1,7 @@
 #pragma once
-// Starting programs: ShellExecute(Ex), WinExec and the process handles they give.
-//
-// On the emulated host a Windows path that maps to a host executable is
-// spawned; the system programs the suite starts (regsvr32, TASKKILL,
-// explorer, ...) are emulated inside the platform layer; a document is opened
-// through its association under HKEY_CLASSES_ROOT. Every launch request is
-// appended to the host's launch log so its exact command line can be checked.
+// Starting programs: ShellExecute(Ex), WinExec and the process handles they
+// give. A document is opened through its association under HKEY_CLASSES_ROOT.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +26,7 @@ constexpr std::intptr_t kErrAccessDenied = 5;
 constexpr std::intptr_t kErrOom = 8;
 constexpr std::intptr_t kErrBadFormat = 11;
 constexpr std::intptr_t kErrNoAssoc = 31;
-constexpr std::intptr_t kSuccess = 42;  // what the emulated shell answers on success
+constexpr std::intptr_t kSuccess = 42;  // any value above 32 means success
 }  // namespace se
 
 struct ShellExecuteInfo {
@@ -69,24 +63,5 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 std::vector<std::string> SplitArguments(std::string_view parameters);
 // The inverse: quotes an argument where it needs it.
 std::string QuoteArgument(std::string_view argument);
-
-// One launch request as the launch log keeps it.
-struct LaunchRecord {
-  std::string api;         // "ShellExecute", "ShellExecuteEx", "WinExec"
-  std::string verb;
-  std::string file;
-  std::string parameters;
-  std::string directory;
-  int show = 0;
-  long long result = 0;
-};
-std::vector<LaunchRecord> ReadLaunchLog();
-void ClearLaunchLog();
-
-// A system program emulated inside the platform layer. It runs to its end in
-// the calling process and answers an exit code. Names are matched against the
-// program's file name ignoring case, with or without ".exe".
-using EmulatedProgram = std::function<DWord(const std::vector<std::string>& args)>;
-void RegisterEmulatedProgram(std::string_view name, EmulatedProgram program);
 
 }  // namespace qb::platform

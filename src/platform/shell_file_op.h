@@ -2,28 +2,15 @@
 // The shell's file operation (SHFileOperation): move, copy, delete and rename
 // of files and whole folder trees, with the shell's option flags.
 //
-// On the emulated host, which has no screen:
-// - Confirmation (without kFofNoConfirmation; for new folders without
-//   kFofNoConfirmMkDir) is answered Yes unless QB_SHELL_CONFIRM scripts the
-//   answers: a comma-separated list of "yes"/"no" (or "y"/"n", "6"/"7") taken
-//   one per question in this process (a changed list starts again from its
-//   first answer), Yes once it runs out. Refusing the
-//   delete or the new folder cancels the whole operation (kErrorCancelled,
-//   aborted set); refusing to replace a file skips that file (aborted set).
-// - Errors are shown, unless kFofNoErrorUi is given, as an OK message box
-//   through platform/ui.h's MessageBox: written to standard error and to the
-//   host's message log.
-// - Progress (without kFofSilent) has nothing to show and changes nothing.
-// - With kFofAllowUndo a delete moves the items into the Recycle Bin, the
-//   folder "Trash" of the host root in the freedesktop trash layout (files/
-//   and info/<name>.trashinfo); without it deletes are permanent.
+// - Refusing the confirmation of a delete or of a new folder cancels the
+//   whole operation (kErrorCancelled, anyOperationsAborted set); refusing to
+//   replace a file skips that file (anyOperationsAborted set).
+// - Errors are shown as a message box unless kFofNoErrorUi is given.
+// - With kFofAllowUndo a delete moves the items into the Recycle Bin; without
+//   it deletes are permanent.
 // - A file that some process holds open without share::kDelete cannot be
 //   deleted or moved (kErrorSharingViolation).
-// - Every request is appended to the host's shell operation log
-//   ("shellops.log" in the host root), so tests in other processes can check
-//   the exact operation and flags.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,28 +74,5 @@ int SHFileOperation(ShFileOpStruct& op);
 // Builds a shell path list from names, and splits one.
 std::string MakeShellPathList(const std::vector<std::string>& paths);
 std::vector<std::string> SplitShellPathList(std::string_view list);
-
-// --- Emulation only
-
-// One request as the shell operation log keeps it.
-struct ShellFileOpRecord {
-  unsigned func = 0;
-  std::uint16_t flags = 0;
-  std::vector<std::string> from;
-  std::vector<std::string> to;
-  int result = 0;
-  bool aborted = false;
-};
-std::vector<ShellFileOpRecord> ReadShellFileOpLog();
-void ClearShellFileOpLog();
-
-// The Recycle Bin: what it holds, as Windows paths of where the items were.
-struct RecycledItem {
-  std::string originalPath;          // Windows path
-  std::filesystem::path storedPath;  // host path inside the bin
-  std::string deletionDate;          // "YYYY-MM-DDThh:mm:ss", local time
-};
-std::filesystem::path RecycleBinFolder();
-std::vector<RecycledItem> ListRecycleBin();
 
 }  // namespace qb::platform

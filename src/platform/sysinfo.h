@@ -16,13 +16,13 @@ struct WindowsVersionInfo {
   DWord minor = 2;
   DWord build = 9200;
 };
-// What GetVersionEx reports to the suite (host settings WindowsMajor/WindowsMinor).
+// What GetVersionEx reports to the suite.
 WindowsVersionInfo GetWindowsVersion();
 // IsWow64Process for the current process; false when the query is missing.
 std::optional<bool> QueryWow64Process();
 
-std::string GetComputerName();   // host setting ComputerName, default "QBHOST"
-std::string GetUserName();       // host setting UserName, default: the login name, else "User"
+std::string GetComputerName();
+std::string GetUserName();  // the logged-on user's name
 
 // The program's arguments after its name, in UTF-8. Windows hands main() the
 // ANSI code page's bytes; the wide command line keeps every character.
@@ -49,7 +49,7 @@ constexpr int kFlagCreate = 0x8000;
 // Empty when the folder is unknown; with kFlagCreate it is created.
 std::string GetSpecialFolder(int csidl);
 
-// The screen's logical pixels per inch (host setting ScreenDPI, default 96).
+// The screen's logical pixels per inch (96 at 100 %).
 int GetScreenDpi();
 
 void Sleep(DWord milliseconds);

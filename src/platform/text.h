@@ -1,6 +1,6 @@
 #pragma once
 // Text conversions at the platform boundary. The core keeps UTF-8; Windows
-// speaks UTF-16 and the ANSI code page (Windows-1252 on the emulated host).
+// speaks UTF-16 and the machine's ANSI code page.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,12 +1,7 @@
 #pragma once
 // Message boxes, the application object and the process's own windows.
-// The emulated host has no screen: a box is written as one line to standard
-// error and to the host's message log, and answered from a scripted queue
-// (QB_MSGBOX_ANSWERS, e.g. "yes,no,cancel" or "6,7,2"), otherwise OK for an
-// OK box, No for Yes/No and Cancel for Yes/No/Cancel.
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/win_types.h"
 #include "platform/windows.h"
@@ -37,20 +32,12 @@ constexpr int kYes = 6;
 constexpr int kNo = 7;
 }  // namespace id
 
+// Shows a box and answers the button chosen (id::). For unattended runs the
+// answers can be scripted: QB_MSGBOX_ANSWERS is a comma-separated list of
+// answers ("yes,no,cancel" or "6,7,2") taken one per box in this process;
+// without one (or once it runs out) a box is answered OK for an OK box, No
+// for Yes/No and Cancel for Yes/No/Cancel.
 int MessageBox(HWnd owner, std::string_view text, std::string_view caption, DWord type);
-
-// One logged box.
-struct LoggedMessage {
-  std::string caption;
-  std::string text;
-  DWord type = 0;
-  int answer = 0;
-  HWnd owner = 0;
-};
-std::vector<LoggedMessage> ReadMessageLog();
-void ClearMessageLog();
-// "caption<TAB>text" with backslash, tab and line breaks escaped.
-std::string FormatMessageLogLine(const LoggedMessage& message);
 
 // The application object's title ("QbLog" for the tool).
 void SetApplicationTitle(std::string_view title);

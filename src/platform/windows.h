@@ -1,16 +1,12 @@
 #pragma once
-// Top-level windows and window messages. On the emulated host the top-level
-// windows of every process form one desktop kept in the host root (class
-// name, 32-bit handle, owner process, creation order); messages cross
-// processes.
+// Top-level windows and window messages; messages cross processes.
 //
 // A window belongs to the process that created it and receives its messages
 // only while that process pumps them (GetMessage, PeekMessage,
 // ProcessMessages): a sent message waits for that, a posted one is queued.
 // Messages sent by a process to its own windows call the window procedure
-// directly. A process that has not pumped for the host's hung-app time-out
-// (host setting HungAppTimeout, default 5000 ms) while not waiting for
-// messages counts as hung.
+// directly. A process that has not pumped for the system's hung-app time-out
+// (5 seconds by default) while not waiting for messages counts as hung.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -158,16 +154,5 @@ using TimerProc = void (*)(HWnd window, DWord message, std::uintptr_t idEvent, D
 // failure.
 std::uintptr_t SetTimer(HWnd window, std::uintptr_t idEvent, DWord elapseMs, TimerProc proc);
 bool KillTimer(HWnd window, std::uintptr_t idEvent);
-
-// Every window of the desktop, in creation order (for tools and tests).
-struct DesktopWindow {
-  HWnd handle = 0;
-  DWord processId = 0;
-  DWord threadId = 0;
-  std::string className;
-  std::string title;
-  bool visible = false;
-};
-std::vector<DesktopWindow> ListDesktopWindows();
 
 }  // namespace qb::platform

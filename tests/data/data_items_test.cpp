@@ -13,7 +13,7 @@
 #include "data/settings_store.h"
 #include "db_test_host.h"
 #include "folder_watch.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/sysinfo.h"
 #include "record_text_test_util.h"
 #include "suite/suite_env.h"

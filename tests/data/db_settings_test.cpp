@@ -4,6 +4,7 @@
 
 #include "data/sqlite_connection.h"
 #include "db_test_host.h"
+#include "platform/emulated/host.h"
 #include "platform/ui.h"
 #include "suite/log_files.h"
 #include "utils/string_list.h"

@@ -15,7 +15,7 @@
 #include "data/db_core.h"
 #include "data/user_db.h"
 #include "host_fixture.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/ui.h"
 #include "suite/suite_env.h"
 

@@ -8,6 +8,7 @@
 
 #include "data/data_utils.h"
 #include "host_fixture.h"
+#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "utils/files.h"
 

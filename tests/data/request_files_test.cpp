@@ -7,6 +7,7 @@
 
 #include "data/data_utils.h"
 #include "host_fixture.h"
+#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "suite/suite_env.h"
 

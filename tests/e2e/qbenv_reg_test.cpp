@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"

@@ -6,6 +6,7 @@
 
 #include "../../tools/qbfakeapp/fakeapp_client.h"
 #include "host_fixture.h"
+#include "platform/emulated/host.h"
 #include "platform/processes.h"
 #include "platform/shell.h"
 #include "platform/windows.h"

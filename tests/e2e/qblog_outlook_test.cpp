@@ -8,6 +8,7 @@
 #include "../platform/com_test_util.h"
 #include "host_fixture.h"
 #include "platform/com.h"
+#include "platform/emulated/host.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
 #include "utils/registry_utils.h"

@@ -4,7 +4,7 @@
 
 #include "../platform/com_test_util.h"
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
 #include "suite/associations.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/ui.h"

@@ -7,6 +7,7 @@
 #include "data/settings_store.h"
 #include "organise/cabinets.h"
 #include "organise_test_host.h"
+#include "platform/emulated/host.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "suite/suite_env.h"

@@ -9,6 +9,7 @@
 #include "data/app_db.h"
 #include "organise/cabinets.h"
 #include "organise_test_host.h"
+#include "platform/emulated/host.h"
 #include "platform/files.h"
 #include "platform/kernel_objects.h"
 #include "platform/registry.h"

@@ -12,6 +12,7 @@
 #include "data/data_core.h"
 #include "data/settings_store.h"
 #include "organise/cabinets.h"
+#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "platform/shell_link.h"
 #include "platform/text.h"

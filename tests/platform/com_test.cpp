@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "com_test_util.h"
+#include "platform/emulated/host.h"
 #include "platform/shell.h"
 #include "platform/windows.h"
 

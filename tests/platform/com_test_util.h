@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host_fixture.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 

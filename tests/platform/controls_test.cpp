@@ -8,7 +8,7 @@
 #include "host_fixture.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/windows.h"
 
 namespace qb::platform {

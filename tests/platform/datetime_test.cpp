@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 
 namespace qb::platform {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "../../tools/qbfakeapp/fakeapp_client.h"
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/processes.h"
 #include "platform/ui.h"
 #include "platform/windows.h"

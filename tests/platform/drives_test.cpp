@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 
 namespace qb::platform {
 namespace {

@@ -14,7 +14,7 @@
 #include "../utils/files_test_holder.h"
 #include "host_fixture.h"
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/shell_file_op.h"
 #include "platform/ui.h"
 

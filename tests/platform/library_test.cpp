@@ -1,4 +1,5 @@
 // Library loading, the registration entry points and the emulated regsvr32.
+#include "platform/emulated/host.h"
 #include "platform/library.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "platform/host.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 
 namespace qb::platform {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "../../tools/qbfakeapp/fakeapp_client.h"
 #include "host_fixture.h"
+#include "platform/emulated/host.h"
 #include "platform/emulated/system_programs.h"
 #include "platform/paths.h"
 #include "platform/processes.h"

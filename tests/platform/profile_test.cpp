@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 
 namespace qb::platform {
 namespace {

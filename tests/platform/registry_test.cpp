@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 

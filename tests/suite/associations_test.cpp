@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "suite/associations.h"
 #include "utils/registry_utils.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/windows.h"
 #include "suite/esc_form.h"
 #include "suite/suite_env.h"

@@ -9,7 +9,7 @@
 
 #include "host_fixture.h"
 #include "platform/datetime.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "suite/suite_env.h"
 #include "utils/datetime.h"
 #include "utils/string_list.h"

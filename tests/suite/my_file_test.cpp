@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "utils/files.h"
 

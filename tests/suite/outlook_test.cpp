@@ -9,7 +9,7 @@
 
 #include "../platform/com_test_util.h"
 #include "platform/com.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
 #include "platform/windows.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/ui.h"
 #include "suite/suite_env.h"
 #include "utils/files.h"

@@ -9,7 +9,7 @@
 
 #include "host_fixture.h"
 #include "platform/controls.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/ui.h"
 #include "platform/windows.h"
 #include "suite/suite_env.h"

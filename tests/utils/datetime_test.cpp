@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 
 namespace qb::utils {
 namespace {

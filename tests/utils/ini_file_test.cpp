@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 
 namespace qb::utils {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "host_fixture.h"
 #include "platform/emulated/kernel_namespace.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 
 namespace qb::utils {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/sysinfo.h"
 
 namespace qb::utils {

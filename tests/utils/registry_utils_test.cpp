@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "platform/emulated/host.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "utils/registry_object.h"

@@ -8,6 +8,7 @@
 
 #include "files_test_holder.h"
 #include "host_fixture.h"
+#include "platform/emulated/host.h"
 #include "platform/files.h"
 #include "platform/shell_file_op.h"
 #include "utils/files.h"

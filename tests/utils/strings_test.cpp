@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "host_fixture.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "utils/datetime.h"
 
 namespace qb::utils {

@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "host_fixture.h"
-#include "platform/host.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/shell.h"
 #include "platform/sysinfo.h"
 #include "platform/ui.h"

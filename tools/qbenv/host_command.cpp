@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "platform/emulated/host.h"
 #include "platform/emulated/host_internal.h"
-#include "platform/host.h"
 
 namespace qbenv {
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "platform/emulated/host.h"
 #include "platform/ui.h"
 
 namespace qbenv {

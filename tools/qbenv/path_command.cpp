@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 
 namespace qbenv {
 

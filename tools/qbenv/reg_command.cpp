@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform/emulated/host.h"
 #include "platform/emulated/host_internal.h"
 #include "platform/files.h"
 #include "platform/registry.h"

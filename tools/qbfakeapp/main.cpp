@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/paths.h"
+#ifndef _WIN32
+#include "platform/emulated/host.h"
+#endif
 #include "platform/processes.h"
 #include "platform/sysinfo.h"
 #include "platform/windows.h"
@@ -246,11 +248,12 @@ int main(int argc, char** argv) {
   g_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(g_options.lifetimeSeconds);
   const auto self = platform::GetCurrentProcessId();
 #ifndef _WIN32
+  // The emulated host lists and terminates only the processes its table holds.
   if (!g_options.image.empty())
     platform::RegisterProcess(self, static_cast<platform::DWord>(::getppid()), g_options.image);
   else
-#endif
     platform::RegisterCurrentProcess();
+#endif
 
   std::string readyLine = "ready pid=" + std::to_string(self);
   if (g_options.spawnChild) {

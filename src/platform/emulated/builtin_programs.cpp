@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "platform/emulated/com_internal.h"
+#include "platform/emulated/host.h"
 #include "platform/emulated/host_internal.h"
 #include "platform/emulated/system_programs.h"
 #include "platform/shell.h"

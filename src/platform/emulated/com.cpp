@@ -9,7 +9,7 @@
 
 #include "platform/emulated/com_internal.h"
 #include "platform/emulated/com_servers.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/text.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/emulated/host.h"
 #include "platform/emulated/host_internal.h"
-#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 

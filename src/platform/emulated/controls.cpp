@@ -15,7 +15,7 @@
 #include "platform/emulated/host_internal.h"
 #include "platform/emulated/render.h"
 #include "platform/emulated/screen.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

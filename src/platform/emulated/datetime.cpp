@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/emulated/host_internal.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/text.h"
 
 namespace qb::platform {

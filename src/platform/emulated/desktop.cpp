@@ -35,7 +35,7 @@
 #include "platform/emulated/controls_internal.h"
 #include "platform/emulated/desktop_internal.h"
 #include "platform/emulated/host_internal.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/processes.h"
 #include "platform/text.h"
 #include "platform/windows.h"

@@ -1,6 +1,6 @@
 #include "platform/drives.h"
 
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 
 namespace qb::platform {
 

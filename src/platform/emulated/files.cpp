@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "platform/emulated/files_internal.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/text.h"
 
 namespace qb::platform {

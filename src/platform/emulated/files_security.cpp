@@ -10,7 +10,7 @@
 
 #include "platform/emulated/files_internal.h"
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 
 namespace qb::platform {
 namespace {

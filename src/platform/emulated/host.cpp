@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -27,7 +27,7 @@
 
 #include "platform/emulated/host_internal.h"
 #include "platform/emulated/kernel_namespace.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/sysinfo.h"
 
 namespace qb::platform {

@@ -1,5 +1,6 @@
 // Libraries on the emulated host: text declarations of what a DLL exports and
 // registers (format in library.h).
+#include "platform/emulated/host.h"
 #include "platform/library.h"
 
 #include <sys/stat.h>

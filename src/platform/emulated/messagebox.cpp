@@ -9,7 +9,7 @@
 
 #include "platform/emulated/controls_internal.h"
 #include "platform/emulated/host_internal.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/text.h"
 
 namespace qb::platform {
@@ -148,6 +148,8 @@ std::string ToWindowsPath(const fs::path& hostPath) {
   if (text == "/") return "Z:\\";
   return "Z:" + toBackslashes(text);
 }
+
+std::string NativeFileName(std::string_view windowsPath) { return ToHostPath(windowsPath).string(); }
 
 std::string ExePath() {
   if (const char* env = std::getenv("QB_EXE_PATH"); env && *env) return env;

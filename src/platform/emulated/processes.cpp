@@ -12,7 +12,7 @@
 
 #include "platform/emulated/desktop_internal.h"
 #include "platform/emulated/host_internal.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/paths.h"
 
 namespace qb::platform {

@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "platform/emulated/host_internal.h"
-#include "platform/host.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/text.h"
 
 namespace qb::platform {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/emulated/host_internal.h"
+#include "platform/emulated/host.h"
 #include "platform/files.h"
-#include "platform/host.h"
 #include "platform/registry_file.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"

@@ -5,6 +5,7 @@
 
 #include "platform/com.h"
 #include "platform/emulated/com_internal.h"
+#include "platform/emulated/host.h"
 #include "platform/registry.h"
 
 namespace qb::platform {

@@ -14,8 +14,7 @@
 #include <sstream>
 
 #include "platform/emulated/host_internal.h"
-#include "platform/host.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"

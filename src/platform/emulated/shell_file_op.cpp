@@ -15,8 +15,7 @@
 #include "platform/emulated/files_internal.h"
 #include "platform/emulated/host_internal.h"
 #include "platform/files.h"
-#include "platform/host.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/host.h"
-#include "platform/paths.h"
+#include "platform/emulated/host.h"
 
 namespace qb::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/emulated/desktop_internal.h"
 #include "platform/emulated/host_internal.h"
 #include "platform/emulated/system_programs.h"
-#include "platform/host.h"
+#include "platform/emulated/host.h"
 #include "platform/processes.h"
 #include "platform/shell.h"
 #include "platform/text.h"

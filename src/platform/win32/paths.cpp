@@ -6,11 +6,6 @@
 
 namespace qb::platform {
 
-// On Windows a Windows path is the path.
-std::filesystem::path ToHostPath(std::string_view windowsPath) { return win32::WidePath(windowsPath); }
-
-std::string ToWindowsPath(const std::filesystem::path& hostPath) { return win32::Narrow(hostPath.native()); }
-
 // The database engine takes UTF-8 file names and opens them with the wide
 // calls: the Windows path itself.
 std::string NativeFileName(std::string_view windowsPath) { return std::string(windowsPath); }

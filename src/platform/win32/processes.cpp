@@ -7,11 +7,6 @@ namespace qb::platform {
 
 using win32::HandleGuard;
 
-// Windows keeps its own table: nothing to record.
-void RegisterProcess(DWord, DWord, std::string_view) {}
-void RegisterCurrentProcess() {}
-void RecordProcessExit(DWord, DWord) {}
-
 std::vector<ProcessInfo> EnumProcesses() {
   std::vector<ProcessInfo> out;
   HandleGuard snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));

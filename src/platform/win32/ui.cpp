@@ -101,15 +101,10 @@ int MessageBox(HWnd owner, std::string_view text, std::string_view caption, DWor
   int answer = *scripted;
   auto allowed = AllowedAnswers(buttons);
   if (std::find(allowed.begin(), allowed.end(), answer) == allowed.end()) answer = DefaultAnswer(buttons);
-  LoggedMessage message{std::string(caption), std::string(text), type, answer, owner};
-  std::string line = FormatMessageLogLine(message);
+  const std::string line = Escape(caption) + "\t" + Escape(text);
   std::fprintf(stderr, "MessageBox: %s\n", line.c_str());
   std::fflush(stderr);
   return answer;
-}
-
-std::string FormatMessageLogLine(const LoggedMessage& message) {
-  return Escape(message.caption) + "\t" + Escape(message.text);
 }
 
 void ProcessMessages() {

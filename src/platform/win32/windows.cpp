@@ -240,19 +240,4 @@ bool KillTimer(HWnd window, std::uintptr_t idEvent) {
   return ok;
 }
 
-std::vector<DesktopWindow> ListDesktopWindows() {
-  std::vector<DesktopWindow> out;
-  EnumWindows([&](HWnd window) {
-    DesktopWindow w;
-    w.handle = window;
-    w.threadId = GetWindowThreadProcessId(window, &w.processId);
-    w.className = GetClassName(window);
-    w.title = GetWindowText(window);
-    w.visible = IsWindowVisible(window);
-    out.push_back(std::move(w));
-    return true;
-  });
-  return out;
-}
-
 }  // namespace qb::platform
