@@ -17,6 +17,7 @@
 #include "data/settings_store.h"
 #include "host_fixture.h"
 #include "platform/files.h"
+#include "platform/emulated/host.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
