@@ -224,6 +224,41 @@ void TDataCore::InitializeDataCore() {
 
 namespace {
 
+template <class R>
+TOnLoadItems RecordFactory() {
+  return ItemFactory<TDataItemOf<R>>();
+}
+
+// The item kinds no installed list loads still go to file storage: each is
+// loaded once as a plain list, which writes the files the area lacks.
+// Cabinets are not written without their list: a plain cabinet has no
+// drawers, and advanced cabinets keep theirs in the database.
+template <class TFail>
+void WriteUnlistedKinds(int AAreas, TFail& AFail) {
+  const std::pair<TItemType, TOnLoadItems> kinds[] = {
+      {itCabinet, RecordFactory<TRecCabinet>()},       {itTemplate, RecordFactory<TRecTemplate>()},
+      {itNaming, RecordFactory<TRecNaming>()},         {itFavorite, RecordFactory<TRecFavorite>()},
+      {itConvertJob, RecordFactory<TRecConvertJob>()}, {itCustomList, RecordFactory<TRecCustomList>()},
+  };
+  for (const auto& [kind, factory] : kinds) {
+    if (DataInitLists().HasList(kind)) continue;
+    if (kind == itCabinet) {
+      for (int area : {kLocalArea, kSharedArea})
+        if ((AAreas & area) != 0 && AppDBExists(area == kSharedArea) &&
+            !AppDB(area == kSharedArea).GetRecords(itCabinet, -1).empty())
+          AFail(area, "cabinets need the cabinet list to convert");
+      continue;
+    }
+    try {
+      TDataItems list(kind);
+      list.LoadItems(factory);
+    } catch (const std::exception& e) {
+      for (int area : {kLocalArea, kSharedArea})
+        if ((AAreas & area) != 0) AFail(area, std::string(ItemTypeName(kind)) + ": " + e.what());
+    }
+  }
+}
+
 // Loads the areas in database storage, which writes the settings and item
 // files of every area without a marker; then marks the areas whose stores
 // all succeeded. The converted areas' bits.
@@ -252,6 +287,7 @@ int RunVer9Conversion(TDataCore& ACore, int AAreas) {
       } catch (...) {
         report.FailedStep = '?';
       }
+      if (report.FailedStep == 0) WriteUnlistedKinds(AAreas, fail);
     }
     InitState& s = Init();
     for (const auto& what : s.failures) report.Ver9Failures.push_back(what);

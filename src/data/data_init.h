@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "data/item_type.h"
+
 namespace qb::data {
 
 // The lists above the data layer. The base does nothing: a program that
@@ -34,6 +36,12 @@ class TDataInitLists {
   }
   // Drops the lists, so the next use loads them again.
   virtual void FreeLists() {}
+  // The lists load this kind (so its loads write its files when the data
+  // goes to file storage); the data core writes the others itself.
+  virtual bool HasList(TItemType AType) {
+    (void)AType;
+    return false;
+  }
 };
 
 TDataInitLists& DataInitLists();

@@ -26,6 +26,10 @@ class TOrganiseLists : public data::TDataInitLists {
   void ConvertFavoritesToDB(bool AShared) override { Favorites().ConvertToDB(AShared); }
   int SharedCabinetID(const std::string& AName) override { return Cabinets().GetSharedItemID(AName); }
   int SharedTemplateID(const std::string& AName) override { return Templates().GetSharedItemID(AName); }
+  bool HasList(data::TItemType AType) override {
+    return AType == data::itCabinet || AType == data::itTemplate || AType == data::itCustomList ||
+           AType == data::itFavorite;
+  }
   void FreeLists() override {
     FreeCabinets();
     FreeTemplates();

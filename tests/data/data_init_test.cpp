@@ -106,6 +106,12 @@ class DataInitTest : public qb::test::HostFixture {
     Settings().SaveSettings(itCOMData);
     ASSERT_TRUE(Exists(DataRoot() + "\\Application.mdb"));
   }
+  static std::vector<fs::path> Files(const std::string& windowsDir) {
+    std::vector<fs::path> files;
+    if (fs::exists(Host(windowsDir)))
+      for (const auto& entry : fs::directory_iterator(Host(windowsDir))) files.push_back(entry.path());
+    return files;
+  }
   // The scan profiles of the area's files, by name and resolution.
   static std::vector<std::string> ScanJobFiles(const std::string& settingsDir) {
     std::vector<std::string> found;
@@ -203,6 +209,35 @@ TEST_F(DataInitTest, OneAreaFailingLeavesTheOtherConverted) {
   ASSERT_FALSE(DataCore().InitReport().Ver9Failures.empty());
   EXPECT_EQ(DataCore().InitReport().Ver9Failures[0].rfind("shared area: ", 0), 0u)
       << DataCore().InitReport().Ver9Failures[0];
+}
+
+TEST_F(DataInitTest, KindsWithoutAListConvertAndCabinetsWaitForTheirs) {
+  MakeDatabaseData(false);
+  TRecRecord naming;
+  naming.RecNaming.Name = "Invoice names";
+  TRecRecord job;
+  job.RecConvertJob.Name = "Nightly";
+  ASSERT_NE(AppDB(false).AddUpdateRecord(itNaming, naming), 0);
+  ASSERT_NE(AppDB(false).AddUpdateRecord(itConvertJob, job), 0);
+  Install("9.0", false);
+  EXPECT_EQ(DataCore().ConvertToVer9(), kLocalArea);
+  const std::vector<fs::path> namings = Files(suite::GetSettingsDir() + "\\Namings");
+  ASSERT_EQ(namings.size(), 1u);
+  TRecNaming readNaming;
+  DataUtils().TextToRecNaming(qb::test::ReadFile(namings[0]), readNaming, false);
+  EXPECT_EQ(readNaming.Name, "Invoice names");
+  EXPECT_EQ(Files(suite::GetSettingsDir() + "\\ConvertJobs").size(), 1u);
+
+  // A cabinet cannot go without the cabinet list: the area waits for it.
+  MakeDatabaseData(false);
+  TRecRecord cabinet;
+  cabinet.RecCabinet.Name = "Clients";
+  ASSERT_NE(AppDB(false).AddUpdateRecord(itCabinet, cabinet), 0);
+  Install("9.0", false);
+  fs::remove(Host(LocalMarker()));
+  EXPECT_EQ(DataCore().ConvertToVer9(), 0);
+  EXPECT_FALSE(Exists(LocalMarker()));
+  EXPECT_NE(LogText().find("cabinets need the cabinet list"), std::string::npos);
 }
 
 // --- The sequence
