@@ -128,6 +128,8 @@ class TDataCore : public TDataCoreLink {
   // Database data of the areas without a marker into file storage: bit 1 the
   // local area, bit 2 the shared one, for the areas that converted whole.
   int ConvertToVer9();
+  // The areas ConvertToVer9 would convert now (file storage only).
+  int GetVer9PendingAreas();
   bool ConvertToDB();
   bool ConvertSharedToDB();
   bool ConvertToDB_Core(bool AShared);

@@ -331,17 +331,24 @@ int RunVer9Conversion(TDataCore& ACore, int AAreas) {
 
 }  // namespace
 
+int TDataCore::GetVer9PendingAreas() {
+  if (!FileStoreMode()) return 0;
+  int areas = 0;
+  if (utils::FileExists(Join(suite::GetDataRoot(), "Application.mdb")) && !utils::FileExists(GetPathSettingsFile(false)))
+    areas |= kLocalArea;
+  const std::string sharedMarker = GetPathSettingsFile(true);
+  if (!sharedMarker.empty() && utils::FileExists(Join(GetSharedDir(), "Application.mdb")) &&
+      !utils::FileExists(sharedMarker))
+    areas |= kSharedArea;
+  return areas;
+}
+
 int TDataCore::ConvertToVer9() {
   if (!FileStoreMode()) return 0;
   int converted = 0;
   try {
-    int areas = 0;
-    if (utils::FileExists(Join(suite::GetDataRoot(), "Application.mdb")) && !utils::FileExists(GetPathSettingsFile(false)))
-      areas |= kLocalArea;
+    const int areas = GetVer9PendingAreas();
     const std::string sharedMarker = GetPathSettingsFile(true);
-    if (!sharedMarker.empty() && utils::FileExists(Join(GetSharedDir(), "Application.mdb")) &&
-        !utils::FileExists(sharedMarker))
-      areas |= kSharedArea;
     FInitReport.Ver9Found |= areas;
     if ((areas & kSharedArea) == 0) {
       converted = RunVer9Conversion(*this, areas);
