@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -387,32 +388,70 @@ int TDataCore::ConvertToVer9() {
 
 namespace {
 
+// A stored local item of the name (the standard profile a list admits on its
+// own is not stored: ID 0).
+bool LocalItemExists(const TDataItems& AList, const std::string& AName) {
+  for (int i = 0; i < AList.Count(); ++i) {
+    const TDataItem* item = AList.Items(i);
+    if (!item->Shared() && platform::SameTextI(item->Name(), AName) && item->ID() > 0) return true;
+  }
+  return false;
+}
+
 // Cabinets, templates, namings and favorites of an area (and first the local
-// settings); a failure is shown and ends the step.
-void ConvertCommonStep(TDataCore& ACore, bool AShared) {
+// settings), from the step of that letter on; a failure is shown and ends
+// the step. The letter of the step that failed, or empty.
+std::string ConvertCommonStep(TDataCore& ACore, bool AShared, const std::string& AFrom) {
   std::string letter = "A";
+  auto due = [&](const char* ALetter) {
+    letter = ALetter;
+    return AFrom <= letter;
+  };
   try {
-    if (!AShared) ACore.ConvertToDB_Settings();
+    if (due("A") && !AShared) ACore.ConvertToDB_Settings();
     TDataInitLists& lists = DataInitLists();
-    letter = "B";
-    lists.ConvertCabinetsToDB(AShared);
-    letter = "C";
-    lists.ConvertTemplatesToDB(AShared);
-    letter = "D";
-    lists.ConvertNamingsToDB(AShared);
-    letter = "E";
-    lists.ConvertFavoritesToDB(AShared);
+    if (due("B")) lists.ConvertCabinetsToDB(AShared);
+    if (due("C")) lists.ConvertTemplatesToDB(AShared);
+    if (due("D")) lists.ConvertNamingsToDB(AShared);
+    if (due("E")) lists.ConvertFavoritesToDB(AShared);
     letter = "F";
+    return {};
   } catch (const std::exception& e) {
     ACore.InitReport().ToDBFailures.push_back(std::string(AShared ? "shared" : "local") + " area, step " + letter +
                                               ": " + e.what());
-    utils::ShowMessageBox("Error in ConvertToDB at Line: " + letter + " " + (AShared ? "-1" : "0"), "Convert Error",
-                          0);
   } catch (...) {
     ACore.InitReport().ToDBFailures.push_back(std::string(AShared ? "shared" : "local") + " area, step " + letter);
-    utils::ShowMessageBox("Error in ConvertToDB at Line: " + letter + " " + (AShared ? "-1" : "0"), "Convert Error",
-                          0);
   }
+  utils::ShowMessageBox("Error in ConvertToDB at Line: " + letter + " " + (AShared ? "-1" : "0"), "Convert Error", 0);
+  return letter;
+}
+
+// What a conversion to database storage left undone: one line per part
+// ("<part>=<letter to resume at>"), in a file beside the area's database.
+// While it exists the next start converts those parts again.
+using TPendingParts = std::map<std::string, std::string>;
+
+std::string PendingFile(TAppDB& ADB) { return Join(utils::ExtractFileDir(ADB.DBPath()), "ConvertToDB.txt"); }
+
+TPendingParts ReadPending(const std::string& AFileName) {
+  TPendingParts parts;
+  std::string text;
+  if (!utils::LoadTextFile(AFileName, text)) return parts;
+  utils::TStringList lines;
+  lines.SetText(text);
+  for (int i = 0; i < lines.Count(); ++i)
+    if (!lines.Name(i).empty()) parts[lines.Name(i)] = lines.ValueFromIndex(i);
+  return parts;
+}
+
+void WritePending(const std::string& AFileName, const TPendingParts& AParts) {
+  if (AParts.empty()) {
+    if (utils::FileExists(AFileName)) utils::DeleteItem(AFileName, false, false, true, false);
+    return;
+  }
+  std::string text;
+  for (const auto& [part, letter] : AParts) text += part + "=" + letter + "\r\n";
+  if (!utils::SaveTextFile(AFileName, text)) LogLine("Conversion to database storage: cannot write " + AFileName);
 }
 
 }  // namespace
@@ -444,7 +483,22 @@ bool TDataCore::ConvertSharedToDB() {
 bool TDataCore::ConvertToDB_Core(bool AShared) {
   if (FileStoreMode()) return false;
   TAppDB& db = AppDB(AShared);
-  if (!db.IsNew() || !db.CanConnect()) return false;
+  if (!db.CanConnect()) return false;
+  // A database made now takes every old file; an older one only the parts an
+  // earlier run could not convert.
+  const std::string pendingFile = PendingFile(db);
+  TPendingParts retry;
+  const bool retrying = !db.IsNew();
+  if (retrying) {
+    if (!utils::FileExists(pendingFile)) return false;
+    retry = ReadPending(pendingFile);
+  }
+  auto from = [&](const std::string& APart) -> std::string {
+    if (!retrying) return "A";
+    auto it = retry.find(APart);
+    return it == retry.end() ? std::string() : it->second;
+  };
+  TPendingParts failed;
   const size_t failuresBefore = FInitReport.ToDBFailures.size();
   const std::string shared = GetSharedDir();
   if (AShared && Usable(shared)) {
@@ -459,23 +513,42 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
         const std::string folder = Join(groupsDir, folders[i]);
         if (!utils::DirExists(folder)) continue;
         ++position;
+        const std::string part = "Groups\\" + folders[i];
         FOldSharedGroupDir = folder;
-        ConvertCommonStep(*this, true);
-        try {
-          ConvertToDB_Policy(position, folder);
-        } catch (const std::exception& e) {
-          FInitReport.ToDBFailures.push_back("policy of " + folder + ": " + e.what());
+        if (const std::string letter = from(part); !letter.empty()) {
+          const std::string failedAt = ConvertCommonStep(*this, true, letter);
+          if (!failedAt.empty()) failed[part] = failedAt;
         }
-        if (i == 0 && utils::DirExists(Join(folder, "Forms")))
-          utils::CopyItem(Join(folder, "Forms"), Join(shared, "Forms"), false, false, false);
+        if (!from(part + "\\Policy.ini").empty()) {
+          try {
+            ConvertToDB_Policy(position, folder);
+          } catch (const std::exception& e) {
+            FInitReport.ToDBFailures.push_back("policy of " + folder + ": " + e.what());
+            failed[part + "\\Policy.ini"] = "A";
+          }
+        }
+        if (i == 0 && !from(part + "\\Forms").empty() && utils::DirExists(Join(folder, "Forms")) &&
+            !utils::CopyItem(Join(folder, "Forms"), Join(shared, "Forms"), false, false, false)) {
+          FInitReport.ToDBFailures.push_back("cannot copy the forms of " + folder);
+          failed[part + "\\Forms"] = "A";
+        }
       }
       FInitReport.OldGroupFolders = position;
-      ConvertToDB_XLink();
+      FOldSharedGroupDir.clear();
+      if (!from("XLink").empty()) {
+        const size_t before = FInitReport.ToDBFailures.size();
+        ConvertToDB_XLink();
+        if (FInitReport.ToDBFailures.size() != before) failed["XLink"] = "A";
+      }
       const std::string admins = Join(shared, "Administrators.ini");
       const std::string owners = Join(shared, "SharedOwner.ini");
-      if (!utils::FileExists(admins) && utils::FileExists(owners)) {
-        if (utils::CopyItem(owners, admins, false, false, false)) FInitReport.CopiedAdministrators = true;
-        else FInitReport.ToDBFailures.push_back("cannot copy " + owners + " to " + admins);
+      if (!from("SharedOwner.ini").empty() && !utils::FileExists(admins) && utils::FileExists(owners)) {
+        if (utils::CopyItem(owners, admins, false, false, false)) {
+          FInitReport.CopiedAdministrators = true;
+        } else {
+          FInitReport.ToDBFailures.push_back("cannot copy " + owners + " to " + admins);
+          failed["SharedOwner.ini"] = "A";
+        }
         UpdateIsAdministrator();
       }
     } catch (...) {
@@ -483,11 +556,16 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
       throw;
     }
     FOldSharedGroupDir.clear();
-  } else {
-    ConvertCommonStep(*this, AShared);
+  } else if (const std::string letter = from("Files"); !letter.empty()) {
+    const std::string failedAt = ConvertCommonStep(*this, AShared, letter);
+    if (!failedAt.empty()) failed["Files"] = failedAt;
   }
+  WritePending(pendingFile, failed);
   for (size_t i = failuresBefore; i < FInitReport.ToDBFailures.size(); ++i)
     LogLine("Conversion to database storage: " + FInitReport.ToDBFailures[i]);
+  if (!failed.empty())
+    LogLine("Conversion to database storage: what failed is listed in " + pendingFile +
+            " and converted at the next start");
   return true;
 }
 
@@ -519,6 +597,8 @@ void TDataCore::ConvertToDB_ScanJobs() {
     du.OldTextToRecScanJob(du.GetSectionText(contents, "[" + section + "]", false), rec);
     // The old text holds no name: a profile is known by its section.
     rec.Name = section;
+    // Converted by an earlier run that failed further on.
+    if (LocalItemExists(ScanJobs(), section)) continue;
     if (ScanJobs().AddScanJob(rec, false)) ++FInitReport.OldScanJobs;
   }
   ScanJobs().LoadScanJobs();
@@ -535,6 +615,7 @@ void TDataCore::ConvertToDB_OCRJobs() {
     TRecOCRJob rec{};
     du.OldTextToRecOCRJob(du.GetSectionText(contents, "[" + section + "]", false), rec, false);
     rec.Name = section;
+    if (LocalItemExists(OCRJobs(), section)) continue;
     if (OCRJobs().AddOCRJob(rec, false)) ++FInitReport.OldOCRJobs;
   }
   OCRJobs().LoadOCRJobs();

@@ -351,9 +351,10 @@ TEST_F(DataInitTest, AnOldSettingsFileOfFiftyLinesOrFewerIsIgnored) {
   }
 }
 
-TEST_F(DataInitTest, AnUnreadableOldFileIsReportedAndLogged) {
+TEST_F(DataInitTest, AnUnreadableOldFileIsReportedAndConvertedAtTheNextStart) {
   Install("8.0", false);
   Write(DataRoot() + "\\Settings.ini", OldFile({"HubRecyclePath=D:\\Bin"}, 60));
+  Write(DataRoot() + "\\SettingsScan.ini", "[Invoices]\r\nScanDPI=3\r\n");
   // A file no one may read: held open by another process with no sharing.
   platform::HFile holder = platform::CreateFile(DataRoot() + "\\Settings.ini", platform::access::kGenericRead,
                                                platform::share::kNone, platform::disposition::kOpenExisting);
@@ -365,6 +366,21 @@ TEST_F(DataInitTest, AnUnreadableOldFileIsReportedAndLogged) {
       << DataCore().InitReport().ToDBFailures[0];
   EXPECT_NE(qb::test::ReadFile(root_ / "messages.log").find("Error in ConvertToDB at Line: A 0"), std::string::npos);
   EXPECT_NE(LogText().find("Conversion to database storage: local area, step A"), std::string::npos);
+  EXPECT_EQ(qb::test::ReadFile(Host(DataRoot() + "\\ConvertToDB.txt")), "Files=A\r\n");
+
+  // Readable again: the next start converts what was left, once.
+  Restart();
+  DataCore().InitializeDataCore();
+  EXPECT_TRUE(DataCore().InitReport().ToDBFailures.empty());
+  EXPECT_TRUE(DataCore().InitReport().OldSettings);
+  EXPECT_FALSE(Exists(DataRoot() + "\\ConvertToDB.txt"));
+  Restart();
+  DataCore().InitializeDataCore();
+  EXPECT_FALSE(DataCore().InitReport().ConvertedLocalToDB);
+  EXPECT_EQ(COMData().RecyclePath, "D:\\Bin");
+  int invoices = 0;
+  for (int i = 0; i < ScanJobs().Count(); ++i) invoices += ScanJobs().Items(i)->Name().rfind("Invoices", 0) == 0;
+  EXPECT_EQ(invoices, 1);
 }
 
 class SharedToDBTest : public DataInitTest {
