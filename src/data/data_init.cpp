@@ -357,6 +357,8 @@ int TDataCore::ConvertToVer9() {
       // Computers on one share convert the shared area one at a time: the
       // marker's lock file is held for the run, and a computer that got it
       // after another one looks for the marker again.
+      // The lock file needs its folder, which a database installation lacks.
+      utils::ForceDirectories(utils::ExtractFileDir(sharedMarker));
       suite::TMyFile lock;
       lock.SetLockWaitLimit(kSharedConvertWaitMs);
       bool ran = false;
@@ -593,7 +595,9 @@ void TDataCore::ConvertToDB_ScanJobs() {
   if (sections.Count() == 0) return;
   TDataUtils& du = DataUtils();
   for (const auto& section : sections) {
-    TRecScanJob rec{};
+    // The profile of an empty text, with what the old file says laid over it.
+    TRecScanJob rec;
+    du.TextToRecScanJob("", rec, true);
     du.OldTextToRecScanJob(du.GetSectionText(contents, "[" + section + "]", false), rec);
     // The old text holds no name: a profile is known by its section.
     rec.Name = section;
@@ -612,7 +616,8 @@ void TDataCore::ConvertToDB_OCRJobs() {
   TDataUtils& du = DataUtils();
   for (const auto& section : sections) {
     if (!platform::SameTextI(section, kStandardProfile)) continue;
-    TRecOCRJob rec{};
+    TRecOCRJob rec;
+    du.TextToRecOCRJob("", rec, false, true);
     du.OldTextToRecOCRJob(du.GetSectionText(contents, "[" + section + "]", false), rec, false);
     rec.Name = section;
     if (LocalItemExists(OCRJobs(), section)) continue;

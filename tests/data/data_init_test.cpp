@@ -173,25 +173,24 @@ TEST_F(DataInitTest, BothAreasConvertWithEveryItemOfTheSharedArea) {
 TEST_F(DataInitTest, FailedConversionWritesNoMarkerAndTheNextStartCompletesIt) {
   MakeDatabaseData(true);
   Install("9.0", true);
-  // The shared database cannot be read; a file stands where the local item
-  // files' folder must go.
-  const fs::path sharedDB = Host(std::string(kShared) + "\\Application.mdb");
-  fs::rename(sharedDB, sharedDB.string() + ".good");
-  qb::test::WriteFile(sharedDB, "not a database");
-  qb::test::WriteFile(Host(suite::GetSettingsDir() + "\\ScanJobs"), "in the way");
+  // Files stand where the item files' folders must go (an unreadable
+  // database fails the same way; the end-to-end tests show that one).
+  const fs::path localBlock = Host(suite::GetSettingsDir() + "\\ScanJobs");
+  const fs::path sharedBlock = Host(std::string(kShared) + "\\Settings\\ScanJobs");
+  qb::test::WriteFile(localBlock, "in the way");
+  qb::test::WriteFile(sharedBlock, "in the way");
 
   EXPECT_EQ(DataCore().ConvertToVer9(), 0);
   EXPECT_FALSE(Exists(LocalMarker()));
   EXPECT_FALSE(Exists(SharedMarker()));
   const std::string log = LogText();
   EXPECT_NE(log.find("local area: cannot write"), std::string::npos) << log;
-  EXPECT_NE(log.find("shared area: cannot open"), std::string::npos) << log;
+  EXPECT_NE(log.find("shared area: cannot write"), std::string::npos) << log;
   EXPECT_NE(log.find("the data stays in the database"), std::string::npos) << log;
 
   // Mended: the next start converts both areas whole.
-  fs::remove(sharedDB);
-  fs::rename(sharedDB.string() + ".good", sharedDB);
-  fs::remove(Host(suite::GetSettingsDir() + "\\ScanJobs"));
+  fs::remove(localBlock);
+  fs::remove(sharedBlock);
   Restart();
   EXPECT_EQ(DataCore().ConvertToVer9(), kLocalArea | kSharedArea);
   EXPECT_EQ(ScanJobFiles(suite::GetSettingsDir()), (std::vector<std::string>{"Invoices@300", "Letters@200"}));
