@@ -19,6 +19,7 @@
 #include "organise/cabinets.h"
 #include "organise/data_init_lists.h"
 #include "organise/templates.h"
+#include "platform/emulated/host.h"
 #include "platform/host.h"
 #include "suite/suite_env.h"
 #include "two_computers.h"
