@@ -215,6 +215,11 @@ std::string GetFileTypesText(std::int32_t AMask, bool ABare) {
   return list.CommaText();
 }
 
+std::string GetFileTypeExt(int ARow) {
+  if (ARow < 1 || ARow >= 23) return {};
+  return kFileTypes[ARow].ext;
+}
+
 bool IsTIFFFile(const std::string& AFileName) {
   const std::string ext = ExtensionUpper(AFileName);
   if (ext == ".TIF" || ext == ".TIFF") return true;

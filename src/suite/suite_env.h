@@ -77,6 +77,9 @@ bool IsMorphantAgentApp();
 
 // Document file types.
 std::string GetFileTypesText(std::int32_t AMask, bool ABare);
+// The extension (".pdf") of a row of the document file-type table; empty
+// outside it.
+std::string GetFileTypeExt(int ARow);
 bool IsTIFFFile(const std::string& AFileName);
 bool IsPDFFile(const std::string& AFileName);
 bool IsImageFile(const std::string& AFileName);
