@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
+#include <set>
 #include <thread>
 #include <variant>
 
@@ -355,18 +357,22 @@ bool TConvertJobs::ReadJobsFile(bool AChangedOnly) {
       return true;
     }
     FErrorStr = "C";
-    if (AChangedOnly) {
-      const TDateTime date = utils::GetFileDate(file);
-      if (date != 0 && date == FLastTimeStamp) {
-        FErrorStr.clear();
-        return true;
-      }
-      FLastTimeStamp = date;
-    }
-    FErrorStr = "D";
+    // File dates count in two-second steps, so a change written within the
+    // same two seconds as the last load would go unseen by the date alone:
+    // the content decides as well.
     std::string bytes;
+    const bool loaded = utils::LoadFileBytes(file, bytes);
+    const std::size_t hash = std::hash<std::string>{}(bytes);
+    const TDateTime date = utils::GetFileDate(file);
+    if (AChangedOnly && date != 0 && date == FLastTimeStamp && hash == FLastContentHash) {
+      FErrorStr.clear();
+      return true;
+    }
+    FLastTimeStamp = date;
+    FLastContentHash = hash;
+    FErrorStr = "D";
     pugi::xml_document doc;
-    if (!utils::LoadFileBytes(file, bytes) || !xml::Parse(bytes, doc)) {
+    if (!loaded || !xml::Parse(bytes, doc)) {
       // A file that cannot be read leaves the list as it is until the file changes again.
       FErrorStr.clear();
       return true;
@@ -381,6 +387,14 @@ bool TConvertJobs::ReadJobsFile(bool AChangedOnly) {
       read.push_back(NewJob(r));
     }
     FErrorStr = "F";
+    // A job another process deleted is gone from the file; serving its queue
+    // on would convert for a job nobody has any more. Its files went with
+    // the deletion.
+    std::set<int> readIDs;
+    for (const auto& job : read) readIDs.insert(job->JobID());
+    for (int i = Count() - 1; i >= 0; --i)
+      if (TConvertJob* listed = GetJob(i); listed != nullptr && listed->JobID() > 0 && !readIDs.count(listed->JobID()))
+        RemoveEntryAt(i);
     FErrorStr = "G";
     for (int i = static_cast<int>(read.size()) - 1; i >= 0; --i) {
       const std::string pos = std::to_string(i);
@@ -470,10 +484,7 @@ bool TConvertJobs::SaveToXML() {
     for (int i = 0; i < Count(); ++i)
       if (TConvertJob* job = GetJob(i); job != nullptr && job->JobID() > 0) WriteJobElement(root, job->Data());
     for (int attempt = 0; attempt < 5; ++attempt) {
-      if (xml::SaveFile(doc, GetJobsFileName())) {
-        FLastTimeStamp = utils::GetFileDate(GetJobsFileName());
-        return true;
-      }
+      if (xml::SaveFile(doc, GetJobsFileName())) return true;
       Pause(200);
     }
   } catch (...) {

@@ -267,6 +267,7 @@ class TConvertJobs : public data::TDataItems {
   std::recursive_mutex FLock;
   utils::TStringList FLastRangeIDList;
   TDateTime FLastTimeStamp = 0;
+  std::size_t FLastContentHash = 0;
   bool FHasQuillboxJob = false;
   bool FHasKeepSepPages = false;
 };
