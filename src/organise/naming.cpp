@@ -237,7 +237,8 @@ std::string TNaming::EvaluateNaming(const std::string& ANameNoExt, const std::st
   if (!success) return finish({});
 
   result = utils::CollapseSpaces(result);
-  if (FData.IncrementID > 0) {
+  // An empty folder would read as the drive's root: no folder, no number.
+  if (FData.IncrementID > 0 && !utils::Trim(FDir).empty()) {
     const int digits = std::min(FData.IncrementID, 10);
     const std::string numbers = utils::GetNextNumbers(result, FDir, FExt, digits, NamingFillGaps(),
                                                       FData.ContextID == ncFolder, FNumIncrExpressions);
@@ -411,6 +412,7 @@ void TNamings::ApplyOldSortOrder() {
     Sort();
     return;
   }
+  Unsort();  // the stored order is the user's own
   int next = 0;
   for (int i = 0; i < entries.Count(); ++i) {
     if (platform::SameTextI(entries.Name(i), "Sorted")) continue;
@@ -495,7 +497,8 @@ std::string GetDestinationOutputPath(const std::string& AInput, const data::TRec
     const std::string folder = naming.EvaluateNaming(AInput, X, F, ADest.CabPath, ADest.DrawerName, false);
     if (!folder.empty() && utils::IsValidName(folder, true)) F += folder;
   }
-  if (ADest.FileNameExp.empty()) return F + B + X;
+  // F may have just grown by a folder name: the file goes inside it.
+  if (ADest.FileNameExp.empty()) return utils::AddBackslash(F) + B + X;
   naming.Data().Name = ADest.FileNameExp;
   naming.Data().ContextID = ncFile;
   naming.Data().IncrementID = ADest.FileNameInc;
