@@ -614,8 +614,11 @@ std::string TConvertJobs::GetJobNameFromID(int AJobID) const {
 
 TVerifyResults TConvertJobs::Verify(bool DoSilent, bool /*AForceDirectory*/, bool AShowErrorsEvenIfSilent,
                                     bool& AShowWarnings, bool AllowShowWarningsChange) {
-  auto show = [](const std::string& text, const std::string& caption) {
-    ui::SuiteMessage().Default(nullptr, text, caption, ui::btOK);
+  auto show = [this](const std::string& text, const std::string& caption) {
+    if (OnVerifyMessage)
+      OnVerifyMessage(text, caption, false);
+    else
+      ui::SuiteMessage().Default(nullptr, text, caption, ui::btOK);
   };
   // Shows the message unless silent; always false (the check failed).
   auto fail = [&](const std::string& text, const std::string& caption) {
@@ -629,8 +632,10 @@ TVerifyResults TConvertJobs::Verify(bool DoSilent, bool /*AForceDirectory*/, boo
                   L + " Folder Not Allowed");
     if (utils::DirExists(F)) return true;
     if (DoSilent) return false;
-    const int answer = ui::SuiteMessage().Default(nullptr, Format1("%s does not exist.  Would you like to create it?", F),
-                                                  L + " Folder Does Not Exist", ui::btYesNo);
+    const std::string question = Format1("%s does not exist.  Would you like to create it?", F);
+    const int answer = OnVerifyMessage ? OnVerifyMessage(question, L + " Folder Does Not Exist", true)
+                                       : ui::SuiteMessage().Default(nullptr, question, L + " Folder Does Not Exist",
+                                                                    ui::btYesNo);
     if (answer != platform::id::kYes) return false;
     utils::ForceDirectories(F);
     if (utils::DirExists(F)) return true;
@@ -689,7 +694,9 @@ TVerifyResults TConvertJobs::Verify(bool DoSilent, bool /*AForceDirectory*/, boo
     if (!DoSilent && AShowWarnings) {
       const std::string text =
           Format2("Conversion jobs \"%s\" and \"%s\" have overlapping source and destination folders.", first, second);
-      if (AllowShowWarningsChange)
+      if (OnVerifyMessage)
+        OnVerifyMessage(text, "Warning", false);
+      else if (AllowShowWarningsChange)
         ui::SuiteMessage().ShowAgain(nullptr, text, "Warning", AShowWarnings, ui::btOK);
       else
         show(text, "Warning");

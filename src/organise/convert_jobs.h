@@ -246,6 +246,10 @@ class TConvertJobs : public data::TDataItems {
   std::string GetJobNameFromID(int AJobID) const;
   TVerifyResults Verify(bool DoSilent, bool AForceDirectory, bool AShowErrorsEvenIfSilent, bool& AShowWarnings,
                         bool AllowShowWarningsChange);
+  // Where the verification's messages go instead of the suite message
+  // dialog (a tool that prints them); answers with the button pressed
+  // (6 Yes, 7 No, 1 OK).
+  std::function<int(const std::string& AText, const std::string& ACaption, bool AYesNo)> OnVerifyMessage;
 
   // --- Queues, range IDs and history of every job
   int DeleteOldJobs();

@@ -1,0 +1,266 @@
+// qbsuite jobs [--json]: the converter's watched-folder jobs with their
+// source, types, schedule and queue.
+// qbsuite jobs add NAME SOURCE [--types EXTS] [--dest DIR]... [--batch DIR] [--backup DIR] [--priority N]
+//                  [--no-recurse] [--every MINUTES]
+// qbsuite jobs delete NAME | verify [--json] | collect ID [--limit N] | next [--single-thread] [--json]
+// qbsuite jobs due [--minutes N] [--json]
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "item_kinds.h"
+#include "organise/convert_jobs.h"
+#include "platform/datetime.h"
+#include "suite/my_file.h"
+#include "utils/convert.h"
+#include "utils/datetime.h"
+#include "utils/files.h"
+#include "utils/string_list.h"
+#include "utils/strings.h"
+
+namespace qbsuite {
+namespace {
+
+using qb::organise::ConvertJobs;
+using qb::organise::TConvertJob;
+using qb::organise::TConvertJobs;
+
+constexpr char kName[] = "jobs";
+constexpr char kUsage[] =
+    "usage: qbsuite jobs [--json] | add NAME SOURCE [options] | delete NAME | verify | collect ID [--limit N] | "
+    "next [--single-thread] | due [--minutes N]";
+
+TConvertJobs& LoadedJobs() {
+  StartSuiteData();
+  TConvertJobs& jobs = ConvertJobs();
+  jobs.LoadConvertJobs(false);
+  return jobs;
+}
+
+// A job by its ID or its name.
+TConvertJob* FindJob(TConvertJobs& jobs, const std::string& AIDOrName) {
+  if (const auto id = qb::utils::TryStrToInt(AIDOrName); id && *id > 0)
+    if (TConvertJob* job = jobs.GetJobFromJobID(*id)) return job;
+  return jobs.GetJobFromName(AIDOrName);
+}
+
+int QueueLength(const TConvertJob& job) {
+  qb::utils::TStringList lines;
+  lines.SetText(qb::suite::TMyFile().LoadText(job.GetPathQueueList()));
+  return lines.Count();
+}
+
+nlohmann::ordered_json JobJson(const TConvertJob& job) {
+  const auto& r = job.Data();
+  nlohmann::ordered_json item;
+  item["Name"] = job.Name();
+  item["JobID"] = r.JobID;
+  item["Enabled"] = r.Enabled;
+  item["Priority"] = job.Priority();
+  item["Source"] = r.UseBatchDir ? r.BatchDir : r.SourceDir;
+  item["Batch"] = r.UseBatchDir;
+  item["Types"] = r.SourceFileExts;
+  item["Schedule"] = job.LongDescription();
+  item["Queue"] = QueueLength(job);
+  nlohmann::ordered_json dests = nlohmann::ordered_json::array();
+  for (const auto& d : r.Destinations) dests.push_back(d.MainDir);
+  item["Destinations"] = dests;
+  return item;
+}
+
+int List(bool json) {
+  TConvertJobs& jobs = LoadedJobs();
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (int i = 0; i < jobs.Count(); ++i) {
+    const TConvertJob& job = *jobs.GetJob(i);
+    if (json) {
+      list.push_back(JobJson(job));
+      continue;
+    }
+    std::printf("%d  %s  %s  %s  %s  %s  queue: %d\n", job.JobID(), job.Name().c_str(),
+                job.Enabled() ? "enabled" : "disabled", job.Priority().c_str(),
+                (job.Data().UseBatchDir ? "batch " + job.Data().BatchDir : job.SourceDir()).c_str(),
+                job.LongDescription().c_str(), QueueLength(job));
+  }
+  if (json) std::printf("%s\n", list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  return kOk;
+}
+
+int Add(Args args) {
+  qb::organise::TRecConvertJob r = qb::organise::DefaultConvertJobRecord();
+  std::string value;
+  bool missing = false;
+  if (TakeOption(args, "--types", value, missing)) r.SourceFileExts = value;
+  if (TakeOption(args, "--batch", value, missing)) {
+    r.UseBatchDir = true;
+    r.BatchDir = value;
+  }
+  if (TakeOption(args, "--backup", value, missing)) r.BackupDir = value;
+  if (TakeOption(args, "--priority", value, missing)) {
+    const auto priority = qb::utils::TryStrToInt(value);
+    if (!priority || *priority < 0 || *priority > 3) return UsageError(kName, "--priority takes 0 to 3");
+    r.PriorityID = *priority;
+  }
+  if (TakeOption(args, "--every", value, missing)) {
+    const auto minutes = qb::utils::TryStrToInt(value);
+    if (!minutes || *minutes < 1) return UsageError(kName, "--every takes a number of minutes");
+    r.SchedulePeriod = 1;
+    r.ScheduleInterval = *minutes;
+  }
+  if (TakeFlag(args, "--no-recurse")) r.Recurse = false;
+  while (TakeOption(args, "--dest", value, missing)) {
+    qb::organise::TRecDestination d;
+    d.MainDir = value;
+    d.FileTypeID = 8;
+    r.Destinations.push_back(d);
+  }
+  if (missing) return UsageError(kName, "an option is missing its value");
+  if (const std::string bad = UnknownOption(args); !bad.empty()) return UsageError(kName, "unknown option " + bad);
+  if (args.size() != 2 || qb::utils::Trim(args[0]).empty())
+    return UsageError(kName, "usage: qbsuite jobs add NAME SOURCE [--types EXTS] [--dest DIR]... [--batch DIR] "
+                             "[--backup DIR] [--priority N] [--no-recurse] [--every MINUTES]");
+  r.Name = args[0];
+  r.SourceDir = args[1];
+  TConvertJobs& jobs = LoadedJobs();
+  TConvertJob* job = jobs.AddJob(r);
+  if (job == nullptr) return Failed(kName, "a job named " + args[0] + " exists already");
+  std::printf("%d\n", job->JobID());
+  return kOk;
+}
+
+int Delete(const Args& args) {
+  if (args.size() != 1) return UsageError(kName, "usage: qbsuite jobs delete NAME");
+  TConvertJobs& jobs = LoadedJobs();
+  const int index = jobs.IndexOf(args[0]);
+  if (index < 0) return Failed(kName, "no job named " + args[0]);
+  jobs.DeleteJob(index);
+  return kOk;
+}
+
+int Verify(bool json) {
+  TConvertJobs& jobs = LoadedJobs();
+  nlohmann::ordered_json messages = nlohmann::ordered_json::array();
+  // Printed instead of shown; a missing folder is reported, not created.
+  jobs.OnVerifyMessage = [&](const std::string& text, const std::string& caption, bool yesNo) {
+    messages.push_back({{"Caption", caption}, {"Text", text}});
+    return yesNo ? 7 : 1;
+  };
+  bool warnings = true;
+  const auto result = jobs.Verify(false, false, true, warnings, false);
+  jobs.OnVerifyMessage = nullptr;
+  const char* verdict = result.count(qb::organise::vrError) ? "errors"
+                        : result.empty()                     ? "passed"
+                                                             : "warnings";
+  if (json) {
+    nlohmann::ordered_json out;
+    out["Result"] = verdict;
+    out["Messages"] = messages;
+    PrintRecord(out, true);
+  } else {
+    for (const auto& m : messages)
+      std::printf("%s: %s\n", m["Caption"].get<std::string>().c_str(), m["Text"].get<std::string>().c_str());
+    std::printf("%s\n", verdict);
+  }
+  return result.count(qb::organise::vrError) ? kFailed : kOk;
+}
+
+int Collect(Args args) {
+  std::string limitText;
+  bool missing = false;
+  int limit = 1000000;
+  if (TakeOption(args, "--limit", limitText, missing)) {
+    const auto n = qb::utils::TryStrToInt(limitText);
+    if (!n || *n < 1) return UsageError(kName, "--limit takes a positive number");
+    limit = *n;
+  }
+  if (missing) return UsageError(kName, "--limit needs a number");
+  if (args.size() != 1) return UsageError(kName, "usage: qbsuite jobs collect ID [--limit N]");
+  TConvertJobs& jobs = LoadedJobs();
+  TConvertJob* job = FindJob(jobs, args[0]);
+  if (job == nullptr) return Failed(kName, "no job " + args[0]);
+  const int added = job->AddFilesToQueue(nullptr, limit, false, true);
+  std::printf("%d\n", added);
+  return kOk;
+}
+
+int Next(Args args, bool json) {
+  const bool singleThread = TakeFlag(args, "--single-thread");
+  if (!args.empty()) return UsageError(kName, "usage: qbsuite jobs next [--single-thread] [--json]");
+  TConvertJobs& jobs = LoadedJobs();
+  int count = 0;
+  bool modified = false;
+  const qb::data::TRecInput input = jobs.GetNextInput(singleThread, count, modified);
+  if (input.Path.empty()) return Failed(kName, "no input is waiting (" + std::to_string(count) + " queued, not ready)");
+  if (json) {
+    nlohmann::ordered_json out;
+    out["Path"] = input.Path;
+    out["JobID"] = input.JobID;
+    out["Job"] = input.JobName;
+    out["Priority"] = input.PriorityID;
+    out["SizeKB"] = input.Size;
+    out["OptionsFile"] = input.OptionsFile;
+    out["Left"] = count;
+    PrintRecord(out, true);
+  } else {
+    std::printf("%s\t%s\n", input.Path.c_str(), input.JobName.c_str());
+  }
+  return kOk;
+}
+
+int Due(Args args, bool json) {
+  std::string minutesText;
+  bool missing = false;
+  // By default the minutes of the day so far, as a scheduler started at midnight counts them.
+  const qb::platform::TDateTime now = qb::platform::Now();
+  int minutes = static_cast<int>(qb::utils::MinutesBetween(qb::utils::DateOf(now), now));
+  if (TakeOption(args, "--minutes", minutesText, missing)) {
+    const auto n = qb::utils::TryStrToInt(minutesText);
+    if (!n || *n < 0) return UsageError(kName, "--minutes takes a number");
+    minutes = *n;
+  }
+  if (missing || !args.empty()) return UsageError(kName, "usage: qbsuite jobs due [--minutes N] [--json]");
+  TConvertJobs& jobs = LoadedJobs();
+  jobs.LoadLastRangeIDList();
+  nlohmann::ordered_json due = nlohmann::ordered_json::array();
+  for (int i = 0; i < jobs.Count(); ++i) {
+    TConvertJob& job = *jobs.GetJob(i);
+    if (!job.Enabled()) continue;
+    int range = jobs.GetLastRangeID(job.JobID());
+    const bool runs = job.CanRunScheduler(minutes, range);
+    jobs.SetLastRangeID(job.JobID(), range);
+    if (!runs) continue;
+    if (json)
+      due.push_back({{"Name", job.Name()}, {"JobID", job.JobID()}, {"Schedule", job.LongDescription()}});
+    else
+      std::printf("%d  %s  %s\n", job.JobID(), job.Name().c_str(), job.LongDescription().c_str());
+  }
+  jobs.SaveLastRangeIDList();
+  if (json) std::printf("%s\n", due.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  return kOk;
+}
+
+int Run(const Args& given) {
+  Args args = given;
+  const bool json = TakeFlag(args, "--json");
+  if (args.empty()) {
+    if (const std::string bad = UnknownOption(args); !bad.empty()) return UsageError(kName, "unknown option " + bad);
+    return List(json);
+  }
+  const std::string action = args[0];
+  args.erase(args.begin());
+  if (action == "add") return Add(args);
+  if (action == "delete") return Delete(args);
+  if (action == "verify") return args.empty() ? Verify(json) : UsageError(kName, "usage: qbsuite jobs verify [--json]");
+  if (action == "collect") return Collect(args);
+  if (action == "next") return Next(args, json);
+  if (action == "due") return Due(args, json);
+  return UsageError(kName, kUsage);
+}
+
+const Registrar registrar(kName,
+                          "jobs [--json] | add | delete | verify | collect ID | next | due  the converter's jobs and queues",
+                          Run);
+
+}  // namespace
+}  // namespace qbsuite
