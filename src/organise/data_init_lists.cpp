@@ -3,20 +3,22 @@
 #include "data/data_core.h"
 #include "data/data_init.h"
 #include "organise/cabinets.h"
+#include "organise/convert_jobs.h"
 #include "organise/custom_lists.h"
 #include "organise/favorites.h"
+#include "organise/naming.h"
 #include "organise/templates.h"
 
 namespace qb::organise {
 
 namespace {
 
-// Namings and convert jobs have no list in this build yet; their steps load
-// and convert nothing.
 class TOrganiseLists : public data::TDataInitLists {
  public:
   void LoadCabinets() override { Cabinets().LoadCabinets(); }
   void LoadTemplates() override { ReloadTemplates(); }
+  void LoadNamings() override { Namings().LoadNamings(); }
+  void LoadConvertJobs() override { ConvertJobs().LoadConvertJobs(false); }
   void LoadCustomListsAndFavorites() override {
     ReloadCustomLists();
     ReloadFavorites();
@@ -24,6 +26,7 @@ class TOrganiseLists : public data::TDataInitLists {
   void ConvertCabinetsToDB(bool AShared) override { Cabinets().ConvertToDB(AShared); }
   void ConvertTemplatesToDB(bool AShared) override { Templates().ConvertToDB(AShared); }
   void ConvertFavoritesToDB(bool AShared) override { Favorites().ConvertToDB(AShared); }
+  void ConvertNamingsToDB(bool AShared) override { Namings().ConvertToDB(AShared); }
   int SharedCabinetID(const std::string& AName) override { return Cabinets().GetSharedItemID(AName); }
   int SharedTemplateID(const std::string& AName) override { return Templates().GetSharedItemID(AName); }
   bool HasList(data::TItemType AType) override {
@@ -35,6 +38,8 @@ class TOrganiseLists : public data::TDataInitLists {
     FreeTemplates();
     FreeCustomLists();
     FreeFavorites();
+    FreeNamings();
+    FreeConvertJobs();
   }
 };
 
