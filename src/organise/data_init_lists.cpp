@@ -29,9 +29,11 @@ class TOrganiseLists : public data::TDataInitLists {
   void ConvertNamingsToDB(bool AShared) override { Namings().ConvertToDB(AShared); }
   int SharedCabinetID(const std::string& AName) override { return Cabinets().GetSharedItemID(AName); }
   int SharedTemplateID(const std::string& AName) override { return Templates().GetSharedItemID(AName); }
+  // Convert jobs of database storage live in the jobs file, not among the
+  // items: any item rows of that kind are the data core's to bring forward.
   bool HasList(data::TItemType AType) override {
     return AType == data::itCabinet || AType == data::itTemplate || AType == data::itCustomList ||
-           AType == data::itFavorite;
+           AType == data::itFavorite || AType == data::itNaming;
   }
   void FreeLists() override {
     FreeCabinets();
