@@ -353,7 +353,10 @@ std::string TConvertJob::QueuePath(const std::string& ALine) const {
 }
 
 void TConvertJob::FilterEntry(const std::string& APath, bool AIsFolder, bool& AAbort) {
-  platform::ProcessMessages();
+  // Pending window messages keep the caller's window alive during a long
+  // walk; every 64th entry is often enough for that and spares a look at the
+  // message queue per file.
+  if (FTotalItems % 64 == 0) platform::ProcessMessages();
   if (!AIsFolder) {
     const std::string name = utils::ExtractFileName(APath);
     const std::string ext = platform::AsciiUpper(utils::RemoveDots(utils::ExtractFileExt(APath)));
@@ -537,12 +540,10 @@ void TConvertJob::QueueTake(utils::TStringList& ALines) {
   for (int i = 0; i < ALines.Count(); ++i) {
     const std::string line = ALines[i];
     const std::string path = QueuePath(line);
-    if (path.empty() || !utils::FileExists(path)) continue;  // dropped
-    bool eligible = batch;
-    if (!eligible) {
-      const std::int64_t age = utils::GetFileAgeSeconds(path);
-      eligible = age > 30 || age == -1;
-    }
+    // One look at the file: its age, -1 when it is gone.
+    const std::int64_t age = path.empty() ? -1 : utils::GetFileAgeSeconds(path);
+    if (age == -1) continue;  // dropped
+    bool eligible = batch || age > 30;
     std::string keep = line;
     if (eligible && utils::IsFileInUse(path)) {
       eligible = false;

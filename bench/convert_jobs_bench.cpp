@@ -1,0 +1,158 @@
+// Convert-job queues: collecting a watched folder of 10,000 files into a
+// job's queue next to a plain listing of that folder (the names alone, and
+// with the metadata a Windows listing gives per entry), and taking the next
+// input from 10 queues of 1,000 lines next to reading those queue files.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_host.h"
+#include "data/data_core.h"
+#include "organise/convert_jobs.h"
+#include "platform/emulated/host.h"
+#include "utils/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qb::organise::TConvertJob;
+using qb::organise::TConvertJobs;
+
+constexpr int kFiles = 10000;
+constexpr int kQueues = 10;
+constexpr int kLines = 1000;
+
+struct Jobs {
+  Jobs() {
+    qb::data::SetFileStoreMode(false);
+    // The watched folder.
+    watched = MakeJob("Watched", "C:\\Watched", 1);
+    const fs::path folder = qb::platform::ToHostPath("C:\\Watched");
+    fs::create_directories(folder);
+    for (int i = 0; i < kFiles; ++i) std::ofstream(folder / ("Scan " + std::to_string(i) + ".pdf")) << "%PDF";
+    // Ten queues: the nine ahead of the last hold files still being written
+    // (not yet ready), so every take goes through all ten.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto writing = fs::file_time_type::clock::now() + std::chrono::hours(24);
+    for (int q = 0; q < kQueues; ++q) {
+      const std::string source = "C:\\Queue" + std::to_string(q);
+      TConvertJob* job = MakeJob("Queue " + std::to_string(q), source, q == kQueues - 1 ? 1 : 2);
+      const fs::path hostSource = qb::platform::ToHostPath(source);
+      fs::create_directories(hostSource);
+      std::string text;
+      for (int i = 0; i < kLines; ++i) {
+        const fs::path file = hostSource / ("Input " + std::to_string(i) + ".pdf");
+        std::ofstream(file) << "%PDF";
+        fs::last_write_time(file, q == kQueues - 1 ? old : writing);
+        text += source + "\\Input " + std::to_string(i) + ".pdf\r\n";
+      }
+      qb::utils::SaveTextFile(job->GetPathQueueList(), text);
+      queueFiles.push_back(qb::platform::ToHostPath(job->GetPathQueueList()).string());
+    }
+    watched->Data().Enabled = false;  // its queue stays out of the takes
+  }
+  TConvertJob* MakeJob(const std::string& name, const std::string& source, int priority) {
+    qb::organise::TRecConvertJob r = qb::organise::DefaultConvertJobRecord();
+    r.Name = name;
+    r.SourceDir = source;
+    r.SourceFileExts = "PDF";
+    r.PriorityID = priority;
+    return list.AddJob(r);
+  }
+  TConvertJobs list;
+  TConvertJob* watched = nullptr;
+  std::vector<std::string> queueFiles;
+};
+
+Jobs& Host() {
+  static Jobs jobs;
+  return jobs;
+}
+
+void BM_CollectFolderIntoQueue(benchmark::State& state) {
+  TConvertJob& job = *Host().watched;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qb::utils::RemoveItem(job.GetPathQueueList(), true);
+    state.ResumeTiming();
+    const int added = job.AddFilesToQueue(nullptr, 2 * kFiles, false, false);
+    if (added != kFiles) state.SkipWithError("not every file was queued");
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+// The floor: the folder's names listed with the operating system's calls.
+void BM_ListFolder(benchmark::State& state) {
+  Host();
+  const std::string folder = qb::platform::ToHostPath("C:\\Watched").string();
+  for (auto _ : state) {
+    int count = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    if (count != kFiles) state.SkipWithError("listing incomplete");
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+// The floor with what a Windows listing gives per entry: its status and, on
+// this host, its hidden and system flags (an extended attribute).
+void BM_ListFolderWithAttributes(benchmark::State& state) {
+  Host();
+  const std::string folder = qb::platform::ToHostPath("C:\\Watched").string();
+  for (auto _ : state) {
+    int count = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    const int fd = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      struct statx stx;
+      if (::statx(fd, entry->d_name, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &stx) != 0)
+        continue;
+      char attrs[64];
+      benchmark::DoNotOptimize(::getxattr((folder + "/" + entry->d_name).c_str(), "user.DOSATTRIB", attrs, sizeof attrs));
+      ++count;
+    }
+    ::closedir(dir);
+    if (count != kFiles) state.SkipWithError("listing incomplete");
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void BM_TakeNextInput(benchmark::State& state) {
+  TConvertJobs& jobs = Host().list;
+  for (auto _ : state) {
+    int count = 0;
+    bool modified = false;
+    const qb::data::TRecInput input = jobs.GetNextInput(false, count, modified);
+    state.PauseTiming();
+    if (input.Path.empty()) state.SkipWithError("nothing taken");
+    jobs.ReturnInputToQueue(input);  // keeps the last queue at 1,000 lines
+    state.ResumeTiming();
+  }
+}
+
+// The floor: the ten queue files read whole.
+void BM_ReadQueueFiles(benchmark::State& state) {
+  const auto& files = Host().queueFiles;
+  for (auto _ : state) benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
+}
+
+BENCHMARK(BM_CollectFolderIntoQueue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ListFolderWithAttributes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TakeNextInput)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadQueueFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) { return qb::bench::RunOnTemporaryHost(argc, argv); }
