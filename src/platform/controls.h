@@ -166,7 +166,7 @@ Rect CalcTextRect(const LogFont& font, std::string_view text, Long width, DWord 
 // Creates a hidden top-level window with the given frame style, owned by
 // `owner` (0 = none), its window rectangle `bounds` in screen coordinates.
 // The procedure gets the form's messages, WM_COMMAND from its controls
-// included. 0 on failure (GetLastWindowError tells why).
+// included. 0 on failure (GetLastError tells why).
 HWnd CreateFormWindow(std::string_view className, std::string_view caption, DWord style, DWord exStyle,
                       const Rect& bounds, HWnd owner, WindowProc proc);
 // Creates a control of kStaticClass, kButtonClass or kPanelClass (style

@@ -8,8 +8,7 @@
 // A folder is enumerated in name order, as NTFS keeps it. Setting hidden or
 // system where the file system cannot keep them fails with kErrorNotSupported.
 //
-// Calls that fail set the calling thread's last file error
-// (GetLastFileError); on Win32 that is GetLastError.
+// Calls that fail set the calling thread's last error (GetLastError).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -181,8 +180,6 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 // deletion (what DeleteFile would run into). False for folders.
 bool IsFileLockedForDelete(std::string_view path);
 
-DWord GetLastFileError();
-void SetLastFileError(DWord error);
 
 // --- Access control (GetNamedSecurityInfo, SetEntriesInAcl, SetNamedSecurityInfo)
 

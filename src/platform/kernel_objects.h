@@ -115,7 +115,5 @@ bool UnmapViewOfFile(const void* baseAddress);
 
 bool CloseHandle(Handle object);
 
-// The calling thread's last error (also set by the shell's process calls).
-DWord GetLastError();
 
 }  // namespace qb::platform

@@ -33,7 +33,7 @@ constexpr Long kErrorBadExeFormat = 193;
 // LoadLibrary: a path without a folder is searched in the executable's folder,
 // then C:\Windows\System32 and C:\Windows. Loading the same library again
 // gives the same handle and counts one more reference. 0 on failure, with
-// GetLastLibraryError telling why (ERROR_MOD_NOT_FOUND, ERROR_BAD_EXE_FORMAT).
+// GetLastError telling why (ERROR_MOD_NOT_FOUND, ERROR_BAD_EXE_FORMAT).
 HModule LoadLibrary(std::string_view fileName);
 // Drops one reference; the library is unloaded with the last one.
 bool FreeLibrary(HModule module);
@@ -46,6 +46,5 @@ std::string LibraryFileName(HModule module);
 // that is not exported, or an invalid handle, gives E_FAIL-style failure
 // without calling anything (check LibraryExports first).
 HResult CallLibraryEntryPoint(HModule module, std::string_view entryPoint);
-DWord GetLastLibraryError();
 
 }  // namespace qb::platform

@@ -48,7 +48,6 @@ std::intptr_t ShellExecute(HWnd owner, std::string_view verb, std::string_view f
 bool ShellExecuteEx(ShellExecuteInfo& info);
 // WinExec: a result above 31 means the program was started.
 DWord WinExec(std::string_view commandLine, int show);
-DWord GetLastError();
 
 bool GetExitCodeProcess(HProcess process, DWord* exitCode);
 bool TerminateProcess(HProcess process, DWord exitCode);

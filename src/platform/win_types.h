@@ -33,4 +33,9 @@ constexpr int kSwShowNormal = 1;
 constexpr int kSwShow = 5;
 }  // namespace win
 
+// The calling thread's last error: one slot that every facility of the
+// platform sets when a call fails, as Windows keeps it (GetLastError).
+DWord GetLastError();
+void SetLastError(DWord error);
+
 }  // namespace qb::platform

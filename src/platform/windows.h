@@ -114,13 +114,9 @@ bool PostMessage(HWnd window, DWord message, WParam wParam, LParam lParam);
 LResult SendMessage(HWnd window, DWord message, WParam wParam, LParam lParam);
 // Sends and waits up to the time-out. Nonzero when the window answered, its
 // answer in *result (result may be null); 0 on failure (time-out, hung owner
-// with SMTO_ABORTIFHUNG, invalid window), with GetLastWindowError telling which.
+// with SMTO_ABORTIFHUNG, invalid window), with GetLastError telling which.
 LResult SendMessageTimeout(HWnd window, DWord message, WParam wParam, LParam lParam, DWord flags,
                            DWord timeoutMs, std::uintptr_t* result);
-
-// Why the calling thread's last window call failed (ERROR_TIMEOUT,
-// ERROR_INVALID_WINDOW_HANDLE, ...); on Win32 that is GetLastError.
-DWord GetLastWindowError();
 
 // A posted message as the pump hands it out.
 struct Msg {

@@ -60,7 +60,7 @@ class ListLock {
         pf::WriteFile(h, kLockText.data(), static_cast<pf::DWord>(kLockText.size()), &written);
         return Held(h);
       }
-      const pf::DWord error = pf::GetLastFileError();
+      const pf::DWord error = pf::GetLastError();
       const bool exists = error == static_cast<pf::DWord>(pf::win::kErrorFileExists) ||
                           error == static_cast<pf::DWord>(pf::win::kErrorAlreadyExists) ||
                           error == static_cast<pf::DWord>(pf::win::kErrorSharingViolation);
@@ -89,7 +89,7 @@ class ListLock {
         pf::CloseFileHandle(h);
         continue;
       }
-      if (pf::GetLastFileError() == static_cast<pf::DWord>(pf::win::kErrorFileNotFound)) continue;
+      if (pf::GetLastError() == static_cast<pf::DWord>(pf::win::kErrorFileNotFound)) continue;
       // A living change holds it: wait, but not for ever for the same one.
       pf::FileAttributeData data;
       LockIdentity seen = holder;

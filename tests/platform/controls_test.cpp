@@ -79,7 +79,7 @@ TEST_F(ControlsTest, FormFrameAndClientAreaFollowTheStyle) {
   ASSERT_TRUE(SetWindowPos(form, kHwndTop, 0, 0, 0, 0, swp::kNoMove | swp::kNoSize | swp::kShowWindow));
   EXPECT_TRUE(IsWindowVisible(form));
   EXPECT_FALSE(SetWindowPos(0x00012340, kHwndTop, 0, 0, 0, 0, swp::kNoMove));
-  EXPECT_EQ(GetLastWindowError(), static_cast<DWord>(win::kErrorInvalidWindowHandle));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorInvalidWindowHandle));
 }
 
 TEST_F(ControlsTest, ControlsLiveInTheirParentAndGoWithTheForm) {
@@ -112,7 +112,7 @@ TEST_F(ControlsTest, ControlsLiveInTheirParentAndGoWithTheForm) {
   EXPECT_EQ(font, (LogFont{"Tahoma", -11, 700}));
 
   EXPECT_EQ(CreateControl("Edit", "", 0, {}, form, 2), 0u);
-  EXPECT_EQ(GetLastWindowError(), 1407u);
+  EXPECT_EQ(GetLastError(), 1407u);
   EXPECT_EQ(CreateControl(kButtonClass, "", 0, {}, button, 2), 0u);
 
   ASSERT_TRUE(DestroyWindow(form));

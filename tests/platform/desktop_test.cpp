@@ -123,7 +123,7 @@ TEST_F(DesktopTest, OwnWindowLifecycle) {
   EXPECT_FALSE(IsWindow(second));
   EXPECT_EQ(GetActiveWindow(), 0u);
   EXPECT_FALSE(DestroyWindow(second));
-  EXPECT_EQ(GetLastWindowError(), static_cast<DWord>(win::kErrorInvalidWindowHandle));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorInvalidWindowHandle));
   EXPECT_EQ(GetClassName(second), "");
   // A handle is not given out again while the desktop lives.
   EXPECT_NE(CreateTopLevelWindow("TfrmLog", "QbLog"), second);
@@ -148,9 +148,9 @@ TEST_F(DesktopTest, PostedMessagesWaitForThePumpAndKeepTheirOrder) {
 
   // WM_COPYDATA carries a pointer and can only be sent.
   EXPECT_FALSE(PostMessage(window, wm::kCopyData, 0, 0));
-  EXPECT_EQ(GetLastWindowError(), static_cast<DWord>(win::kErrorMessageSyncOnly));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorMessageSyncOnly));
   EXPECT_FALSE(PostMessage(0x7FFF0000, wm::kUser, 0, 0));
-  EXPECT_EQ(GetLastWindowError(), static_cast<DWord>(win::kErrorInvalidWindowHandle));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorInvalidWindowHandle));
 
   // WM_CLOSE's default handling destroys the window.
   ASSERT_TRUE(PostMessage(window, wm::kClose, 0, 0));
@@ -237,7 +237,7 @@ TEST_F(DesktopTest, HungProcessTimesOutAndAbortIfHungFailsAtOnce) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageTimeout(app->Window(), kCloseRequest, 0, 0, smto::kNormal, 400, &result), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
-  EXPECT_EQ(GetLastWindowError(), static_cast<DWord>(win::kErrorTimeout));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorTimeout));
   EXPECT_EQ(result, 99u);
 
   ASSERT_TRUE(test::FakeApp::WaitUntil([&] { return IsHungAppWindow(app->Window()); }, 20s));
@@ -245,7 +245,7 @@ TEST_F(DesktopTest, HungProcessTimesOutAndAbortIfHungFailsAtOnce) {
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageTimeout(app->Window(), kCloseRequest, 0, 0, smto::kAbortIfHung, 60000, nullptr), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
-  EXPECT_EQ(GetLastWindowError(), static_cast<DWord>(win::kErrorTimeout));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorTimeout));
   EXPECT_TRUE(IsWindow(app->Window()));
 }
 
@@ -260,7 +260,7 @@ TEST_F(DesktopTest, TerminatingTheOwnerRemovesItsWindows) {
   ASSERT_TRUE(app->WaitForLog("hanging"));
   auto pending = std::async(std::launch::async, [&] {
     LResult r = SendMessageTimeout(app->Window(1), wm::kUser, 0, 0, smto::kNormal, 120000, nullptr);
-    return std::make_pair(r, GetLastWindowError());
+    return std::make_pair(r, GetLastError());
   });
 
   EXPECT_TRUE(TerminateProcessById(pid, 10));
@@ -298,7 +298,7 @@ TEST_F(DesktopTest, WindowsOfEndedProcessesAndReusedPidsAreIgnored) {
 TEST_F(DesktopTest, OnlyTheOwnerDestroysAWindow) {
   auto app = StartFakeApp({"--class", "TfrmHub"});
   EXPECT_FALSE(DestroyWindow(app->Window()));
-  EXPECT_EQ(GetLastWindowError(), static_cast<DWord>(win::kErrorAccessDenied));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
   EXPECT_TRUE(IsWindow(app->Window()));
 }
 

@@ -36,7 +36,7 @@ class FilesTest : public test::HostFixture {
     if (h == kInvalidFindHandle) return names;
     do names.push_back(d.fileName);
     while (FindNextFile(h, &d));
-    EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorNoMoreFiles));
+    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorNoMoreFiles));
     FindClose(h);
     return names;
   }
@@ -70,9 +70,9 @@ TEST_F(FilesTest, FindReportsMissingFoldersAndNoMatch) {
   fs::create_directories(C("empty"));
   FindData d;
   EXPECT_EQ(FindFirstFile("C:\\empty\\*.txt", &d), kInvalidFindHandle);
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorFileNotFound));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound));
   EXPECT_EQ(FindFirstFile("C:\\missing\\*.*", &d), kInvalidFindHandle);
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorPathNotFound));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorPathNotFound));
   EXPECT_EQ(FindFirstFile("C:\\empty\\", &d), kInvalidFindHandle);
   // The root of a drive has no "." and "..".
   Make("top.txt");
@@ -106,7 +106,7 @@ TEST_F(FilesTest, AttributesLiveInDosAttribAndWriteBits) {
   EXPECT_EQ(GetFileAttributes("C:\\folder\\"), fa::kDirectory);
   EXPECT_EQ(GetFileAttributes("C:\\a.txt\\"), fa::kInvalid);
   EXPECT_EQ(GetFileAttributes("C:\\nothing"), fa::kInvalid);
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorFileNotFound));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound));
 
   ASSERT_TRUE(SetFileAttributes("C:\\A.TXT", fa::kHidden | fa::kSystem | fa::kReadOnly));
   EXPECT_EQ(GetFileAttributes("C:\\a.txt"), fa::kHidden | fa::kSystem | fa::kReadOnly);
@@ -149,7 +149,7 @@ TEST_F(FilesTest, ShareModesDecideWhichOpensMayMeet) {
     EXPECT_EQ(second != kInvalidFileHandle, c.second)
         << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
     if (second != kInvalidFileHandle) CloseFileHandle(second);
-    else EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorSharingViolation));
+    else EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorSharingViolation));
     CloseFileHandle(first);
   }
 }
@@ -162,9 +162,9 @@ TEST_F(FilesTest, AnExclusiveOpenInAnotherProcessIsRespected) {
     EXPECT_EQ(CreateFile("C:\\held.txt", access::kGenericRead, share::kRead | share::kWrite,
                          disposition::kOpenExisting),
               kInvalidFileHandle);
-    EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorSharingViolation));
+    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorSharingViolation));
     EXPECT_FALSE(DeleteFile("C:\\held.txt"));
-    EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorSharingViolation));
+    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorSharingViolation));
     EXPECT_TRUE(IsFileLockedForDelete("C:\\held.txt"));
     holder.Release();
   }
@@ -189,9 +189,9 @@ TEST_F(FilesTest, CreateFileDispositionsAndRefusals) {
   EXPECT_EQ(size, 5);
   CloseFileHandle(f);
   EXPECT_EQ(CreateFile("C:\\new.txt", rw, share::kNone, disposition::kCreateNew), kInvalidFileHandle);
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorFileExists));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileExists));
   EXPECT_EQ(CreateFile("C:\\none\\x.txt", rw, share::kNone, disposition::kOpenExisting), kInvalidFileHandle);
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorPathNotFound));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorPathNotFound));
 
   // Reading through a write-only handle and writing through a read-only one fail.
   f = CreateFile("C:\\new.txt", access::kGenericRead, share::kRead, disposition::kOpenExisting);
@@ -200,13 +200,13 @@ TEST_F(FilesTest, CreateFileDispositionsAndRefusals) {
   ASSERT_TRUE(ReadFile(f, buf, sizeof buf, &got));
   EXPECT_EQ(std::string(buf, got), "hello");
   EXPECT_FALSE(WriteFile(f, "x", 1, &put));
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorAccessDenied));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
   CloseFileHandle(f);
 
   // CREATE_ALWAYS truncates, but not a hidden file unless the caller says hidden.
   ASSERT_TRUE(SetFileAttributes("C:\\new.txt", fa::kHidden));
   EXPECT_EQ(CreateFile("C:\\new.txt", rw, share::kNone, disposition::kCreateAlways), kInvalidFileHandle);
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorAccessDenied));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
   f = CreateFile("C:\\new.txt", rw, share::kNone, disposition::kCreateAlways, fa::kHidden);
   ASSERT_NE(f, kInvalidFileHandle);
   CloseFileHandle(f);
@@ -216,9 +216,9 @@ TEST_F(FilesTest, CreateFileDispositionsAndRefusals) {
   // A read-only file opens for reading only, whoever the host user is.
   ASSERT_TRUE(SetFileAttributes("C:\\new.txt", fa::kReadOnly));
   EXPECT_EQ(CreateFile("C:\\new.txt", rw, share::kRead, disposition::kOpenExisting), kInvalidFileHandle);
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorAccessDenied));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
   EXPECT_FALSE(DeleteFile("C:\\new.txt"));
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorAccessDenied));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
   fs::create_directories(C("dir"));
   EXPECT_EQ(CreateFile("C:\\dir", access::kGenericRead, share::kRead, disposition::kOpenExisting),
             kInvalidFileHandle);
@@ -227,12 +227,12 @@ TEST_F(FilesTest, CreateFileDispositionsAndRefusals) {
 TEST_F(FilesTest, FolderOperations) {
   EXPECT_TRUE(CreateDirectory("C:\\one"));
   EXPECT_FALSE(CreateDirectory("C:\\one"));
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorAlreadyExists));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAlreadyExists));
   EXPECT_FALSE(CreateDirectory("C:\\two\\three"));
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorPathNotFound));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorPathNotFound));
   Make("one/f.txt");
   EXPECT_FALSE(RemoveDirectory("C:\\one"));
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorDirNotEmpty));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorDirNotEmpty));
   EXPECT_FALSE(DeleteFile("C:\\one"));
   EXPECT_TRUE(DeleteFile("C:\\ONE\\F.TXT"));
   EXPECT_TRUE(RemoveDirectory("C:\\one"));
@@ -243,7 +243,7 @@ TEST_F(FilesTest, MoveAndCopyFollowWindowsRules) {
   Make("a.txt", "AAA");
   Make("b.txt", "BBB");
   EXPECT_FALSE(MoveFile("C:\\a.txt", "C:\\b.txt"));
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorAlreadyExists));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAlreadyExists));
   EXPECT_TRUE(MoveFileEx("C:\\a.txt", "C:\\b.txt", movefile::kReplaceExisting));
   EXPECT_EQ(test::ReadFile(C("b.txt")), "AAA");
   EXPECT_FALSE(fs::exists(C("a.txt")));
@@ -262,12 +262,12 @@ TEST_F(FilesTest, MoveAndCopyFollowWindowsRules) {
   ASSERT_TRUE(GetFileAttributesEx("C:\\copy.txt", &data));
   EXPECT_EQ(FileTimeUnixSeconds(data.lastWriteTime), 1400000000);
   EXPECT_FALSE(CopyFile("C:\\B.TXT", "C:\\copy.txt", true));
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorFileExists));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileExists));
   Make("other.txt", "O");
   EXPECT_TRUE(CopyFile("C:\\other.txt", "C:\\copy.txt", false));
   EXPECT_EQ(test::ReadFile(C("copy.txt")), "O");
   EXPECT_FALSE(CopyFile("C:\\missing.txt", "C:\\x.txt", false));
-  EXPECT_EQ(GetLastFileError(), static_cast<DWord>(win::kErrorFileNotFound));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound));
 }
 
 TEST_F(FilesTest, EveryoneGrantOpensModeBitsAndInheritsThroughDefaultAcl) {

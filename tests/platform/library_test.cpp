@@ -50,11 +50,11 @@ TEST_F(LibraryTest, LoadsOnlyDeclarationsOfTheProcessWidth) {
       EXPECT_TRUE(platform::FreeLibrary(module));
     } else {
       EXPECT_EQ(module, 0u);
-      EXPECT_EQ(platform::GetLastLibraryError(), c.error);
+      EXPECT_EQ(platform::GetLastError(), c.error);
     }
   }
   EXPECT_EQ(platform::LoadLibrary("C:\\Program Files\\Test\\Missing.dll"), 0u);
-  EXPECT_EQ(platform::GetLastLibraryError(), static_cast<platform::DWord>(platform::win::kErrorModNotFound));
+  EXPECT_EQ(platform::GetLastError(), static_cast<platform::DWord>(platform::win::kErrorModNotFound));
 }
 
 TEST_F(LibraryTest, LoadingAgainCountsReferencesOnOneHandle) {

@@ -70,7 +70,7 @@ const emu::LocalServer* FindLocalServer(const std::string& clsid) {
 
 OleObject CreateInproc(const std::string& libraryPath) {
   HModule module = LoadLibrary(libraryPath);
-  if (!module) throw EOleException(hr::FromWin32(static_cast<Long>(GetLastLibraryError())));
+  if (!module) throw EOleException(hr::FromWin32(static_cast<Long>(GetLastError())));
   struct Release {
     HModule module;
     ~Release() { FreeLibrary(module); }

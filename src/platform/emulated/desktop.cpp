@@ -54,8 +54,7 @@ constexpr std::size_t kInlinePayload = 16 * 1024;
 constexpr std::size_t kMaxDatagram = 64 * 1024;
 constexpr int kCheckSliceMs = 100;
 
-thread_local DWord t_lastError = 0;
-void SetError(Long code) { t_lastError = static_cast<DWord>(code); }
+void SetError(Long code) { SetLastError(static_cast<DWord>(code)); }
 
 DWord SelfPid() { return static_cast<DWord>(::getpid()); }
 DWord SelfTid() { return static_cast<DWord>(::syscall(SYS_gettid)); }
@@ -748,7 +747,6 @@ bool NameMatches(const char* wanted, const std::string& actual) {
 
 }  // namespace
 
-DWord GetLastWindowError() { return t_lastError; }
 
 namespace emu {
 void SetWindowError(Long code) { SetError(code); }

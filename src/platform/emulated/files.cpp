@@ -24,7 +24,6 @@ namespace qb::platform {
 
 namespace {
 
-thread_local DWord g_lastError = 0;
 
 constexpr const char* kDosAttribName = "user.DOSATTRIB";
 constexpr DWord kDosBits = fa::kHidden | fa::kSystem | fa::kArchive;
@@ -81,7 +80,7 @@ DWord ErrnoToError(int err) {
 }
 
 bool Fail(DWord error) {
-  g_lastError = error;
+  SetLastError(error);
   return false;
 }
 
@@ -256,7 +255,7 @@ bool WriteDosAttributes(const std::filesystem::path& host, DWord bits) {
     ::removexattr(host.c_str(), kDosAttribName);
     return true;
   }
-  g_lastError = errno == ENOTSUP || errno == EPERM ? win::kErrorNotSupported : ErrnoToError(errno);
+  SetLastError(errno == ENOTSUP || errno == EPERM ? win::kErrorNotSupported : ErrnoToError(errno));
   return false;
 }
 
@@ -270,13 +269,10 @@ bool LockedForDelete(const std::filesystem::path& host) {
   return locked;
 }
 
-void SetLastError(DWord error) { g_lastError = error; }
 DWord ErrorFromErrno(int err) { return ErrnoToError(err); }
 
 }  // namespace emu
 
-DWord GetLastFileError() { return g_lastError; }
-void SetLastFileError(DWord error) { g_lastError = error; }
 
 // --- Enumeration
 
@@ -299,14 +295,14 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
     last = pat.substr(slash + 1);
   }
   if (last.empty()) {
-    g_lastError = win::kErrorFileNotFound;
+    SetLastError(win::kErrorFileNotFound);
     return kInvalidFindHandle;
   }
   auto state = std::make_unique<FindState>();
   state->folder = ToHostPath(folder);
   struct stat st;
   if (::stat(state->folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    g_lastError = win::kErrorPathNotFound;
+    SetLastError(win::kErrorPathNotFound);
     return kInvalidFindHandle;
   }
   if (!HasWildcards(last)) {
@@ -327,7 +323,7 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
     }
     DIR* dir = ::opendir(state->folder.c_str());
     if (!dir) {
-      g_lastError = ErrnoToError(errno);
+      SetLastError(ErrnoToError(errno));
       return kInvalidFindHandle;
     }
     state->dirFd = ::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0);
@@ -351,7 +347,7 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
   }
   if (!FindNextFile(handle, data)) {
     FindClose(handle);
-    g_lastError = win::kErrorFileNotFound;
+    SetLastError(win::kErrorFileNotFound);
     return kInvalidFindHandle;
   }
   return handle;
@@ -456,7 +452,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
                  DWord creationDisposition, DWord flagsAndAttributes) {
   auto host = ToHostPath(path);
   if (EndsWithSeparator(path)) {
-    g_lastError = win::kErrorInvalidName;
+    SetLastError(win::kErrorInvalidName);
     return kInvalidFileHandle;
   }
   if (desiredAccess & access::kGenericAll) desiredAccess |= access::kGenericRead | access::kGenericWrite;
@@ -466,7 +462,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
   struct stat st;
   const bool exists = ::stat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
-    g_lastError = win::kErrorAccessDenied;
+    SetLastError(win::kErrorAccessDenied);
     return kInvalidFileHandle;
   }
   bool create = false;
@@ -474,7 +470,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
   switch (creationDisposition) {
     case disposition::kCreateNew:
       if (exists) {
-        g_lastError = win::kErrorFileExists;
+        SetLastError(win::kErrorFileExists);
         return kInvalidFileHandle;
       }
       create = true;
@@ -485,32 +481,32 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
       break;
     case disposition::kOpenExisting:
       if (!exists) {
-        g_lastError = MissingError(host);
+        SetLastError(MissingError(host));
         return kInvalidFileHandle;
       }
       break;
     case disposition::kOpenAlways: create = !exists; break;
     case disposition::kTruncateExisting:
       if (!exists) {
-        g_lastError = MissingError(host);
+        SetLastError(MissingError(host));
         return kInvalidFileHandle;
       }
       truncate = true;
       break;
-    default: g_lastError = win::kErrorInvalidParameter; return kInvalidFileHandle;
+    default: SetLastError(win::kErrorInvalidParameter); return kInvalidFileHandle;
   }
   if (exists) {
     DWord dos = 0;
     const DWord current = emu::ReadDosAttributes(host, &dos) ? dos : 0;
     if ((wantWrite || truncate) && (st.st_mode & 0222) == 0) {
-      g_lastError = win::kErrorAccessDenied;
+      SetLastError(win::kErrorAccessDenied);
       return kInvalidFileHandle;
     }
     // Windows refuses to recreate a hidden or system file unless the caller
     // names those attributes.
     if (creationDisposition == disposition::kCreateAlways &&
         (current & (fa::kHidden | fa::kSystem) & ~flagsAndAttributes) != 0) {
-      g_lastError = win::kErrorAccessDenied;
+      SetLastError(win::kErrorAccessDenied);
       return kInvalidFileHandle;
     }
   }
@@ -534,7 +530,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
   if (fd < 0 && !wantWrite && !truncate) fd = ::open(openPath.c_str(), flags | O_RDONLY, mode);
   if (fd < 0 && !wantRead) fd = ::open(openPath.c_str(), flags | O_WRONLY, mode);
   if (fd < 0) {
-    g_lastError = errno == ENOENT ? MissingError(host) : ErrnoToError(errno);
+    SetLastError(errno == ENOENT ? MissingError(host) : ErrnoToError(errno));
     return kInvalidFileHandle;
   }
 
@@ -566,11 +562,11 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
   if (clash) {
     ::close(fd);
     if (createNew) ::unlink(openPath.c_str());
-    g_lastError = win::kErrorSharingViolation;
+    SetLastError(win::kErrorSharingViolation);
     return kInvalidFileHandle;
   }
   if (truncate && ::ftruncate(fd, 0) != 0) {
-    g_lastError = ErrnoToError(errno);
+    SetLastError(ErrnoToError(errno));
     ::close(fd);
     return kInvalidFileHandle;
   }
@@ -589,7 +585,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
       const int err = errno;
       ::unlink(openPath.c_str());
       ::close(fd);
-      g_lastError = err == EEXIST ? win::kErrorFileExists : ErrnoToError(err);
+      SetLastError(err == EEXIST ? win::kErrorFileExists : ErrnoToError(err));
       return kInvalidFileHandle;
     }
   }
@@ -780,7 +776,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
                          failIfExists ? disposition::kCreateNew : disposition::kCreateAlways,
                          fa::kNormal | (targetDos & (fa::kHidden | fa::kSystem)));
   if (out == kInvalidFileHandle) {
-    DWord err = g_lastError;
+    DWord err = GetLastError();
     CloseFileHandle(in);
     return Fail(err);
   }
@@ -799,7 +795,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
       break;
     }
   }
-  DWord err = g_lastError;
+  DWord err = GetLastError();
   emu::OpenFile o;
   if (ok && LookupFile(out, &o)) {
     struct timespec times[2] = {sst.st_atim, sst.st_mtim};

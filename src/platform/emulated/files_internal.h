@@ -27,7 +27,6 @@ bool WriteDosAttributes(const std::filesystem::path& host, DWord bits);
 // Some open refuses to share deletion.
 bool LockedForDelete(const std::filesystem::path& host);
 
-void SetLastError(DWord error);
 DWord ErrorFromErrno(int err);
 
 }  // namespace qb::platform::emu

@@ -119,7 +119,7 @@ bool HasDefaultAcl(const std::filesystem::path& host, unsigned* u, unsigned* g, 
 bool AllocateAndInitializeSid(std::uint64_t authority, const std::vector<DWord>& subAuthorities,
                               Sid* sid) {
   if (!sid || subAuthorities.empty() || subAuthorities.size() > 8 || authority >= (1ULL << 48)) {
-    SetLastFileError(win::kErrorInvalidParameter);
+    SetLastError(win::kErrorInvalidParameter);
     return false;
   }
   sid->authority = authority;

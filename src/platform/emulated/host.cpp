@@ -42,6 +42,14 @@ void CreateSkeleton(const std::filesystem::path& root) {
 
 }  // namespace
 
+namespace {
+// The one last-error slot of every facility, per thread as on Windows.
+thread_local DWord t_lastError = 0;
+}  // namespace
+
+DWord GetLastError() { return t_lastError; }
+void SetLastError(DWord error) { t_lastError = error; }
+
 std::filesystem::path HostRoot() {
   std::lock_guard lock(g_mutex);
   if (g_root.empty()) {

@@ -9,9 +9,6 @@
 
 namespace qb::platform::emu {
 
-// The calling thread's last error, the one GetLastError answers.
-void SetLastErrorCode(DWord error);
-
 // Called by ResetHostCaches (after SetHostRoot), for facilities that cache.
 void OnHostReset(std::function<void()> hook);
 

@@ -57,8 +57,8 @@ struct SharedHeader {
 };
 static_assert(sizeof(SharedHeader) <= kHeaderSize);
 
-void Fail(Long code) { emu::SetLastErrorCode(static_cast<DWord>(code)); }
-void Succeed(Long code = win::kErrorSuccess) { emu::SetLastErrorCode(static_cast<DWord>(code)); }
+void Fail(Long code) { SetLastError(static_cast<DWord>(code)); }
+void Succeed(Long code = win::kErrorSuccess) { SetLastError(static_cast<DWord>(code)); }
 
 bool OfdLock(int fd, short type) {
   struct flock fl {};

@@ -31,7 +31,6 @@ struct Module {
 std::mutex g_mutex;
 std::map<HModule, Module> g_modules;
 HModule g_nextModule = 0x10000000;
-thread_local DWord g_lastError = 0;
 
 std::string Trim(std::string_view text) {
   auto begin = text.find_first_not_of(" \t\r\n");
@@ -246,7 +245,7 @@ HModule LoadLibrary(std::string_view fileName) {
     for (auto& [handle, module] : g_modules) {
       if (module.folded == folded) {
         ++module.references;
-        g_lastError = 0;
+        SetLastError(0);
         return handle;
       }
     }
@@ -254,18 +253,18 @@ HModule LoadLibrary(std::string_view fileName) {
   emu::LibraryDeclaration declaration;
   Long error = 0;
   if (!emu::ReadLibraryDeclaration(path, &declaration, &error)) {
-    g_lastError = static_cast<DWord>(error);
+    SetLastError(static_cast<DWord>(error));
     return 0;
   }
   if (declaration.bitness != 64) {
-    g_lastError = static_cast<DWord>(win::kErrorBadExeFormat);
+    SetLastError(static_cast<DWord>(win::kErrorBadExeFormat));
     return 0;
   }
   std::lock_guard lock(g_mutex);
   HModule handle = g_nextModule;
   g_nextModule += 0x10000;
   g_modules[handle] = Module{path, folded, 1, std::move(declaration)};
-  g_lastError = 0;
+  SetLastError(0);
   return handle;
 }
 
@@ -273,7 +272,7 @@ bool FreeLibrary(HModule module) {
   std::lock_guard lock(g_mutex);
   auto it = g_modules.find(module);
   if (it == g_modules.end()) {
-    g_lastError = static_cast<DWord>(win::kErrorInvalidHandle);
+    SetLastError(static_cast<DWord>(win::kErrorInvalidHandle));
     return false;
   }
   if (--it->second.references == 0) g_modules.erase(it);
@@ -284,11 +283,11 @@ bool LibraryExports(HModule module, std::string_view entryPoint) {
   std::lock_guard lock(g_mutex);
   auto it = g_modules.find(module);
   if (it == g_modules.end()) {
-    g_lastError = static_cast<DWord>(win::kErrorInvalidHandle);
+    SetLastError(static_cast<DWord>(win::kErrorInvalidHandle));
     return false;
   }
   if (!it->second.declaration.Exports(entryPoint)) {
-    g_lastError = static_cast<DWord>(win::kErrorProcNotFound);
+    SetLastError(static_cast<DWord>(win::kErrorProcNotFound));
     return false;
   }
   return true;
@@ -317,6 +316,5 @@ HResult CallLibraryEntryPoint(HModule module, std::string_view entryPoint) {
   return hr::kSOk;
 }
 
-DWord GetLastLibraryError() { return g_lastError; }
 
 }  // namespace qb::platform

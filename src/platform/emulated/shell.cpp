@@ -36,7 +36,6 @@ struct ProcessEntry {
 std::mutex g_mutex;
 std::map<HProcess, ProcessEntry> g_handles;
 HProcess g_nextHandle = 0x1000;
-thread_local DWord g_lastError = 0;
 
 std::map<std::string, EmulatedProgram>& Programs() {
   static std::map<std::string, EmulatedProgram> programs;
@@ -307,7 +306,7 @@ std::intptr_t ShellExecute(HWnd /*owner*/, std::string_view verb, std::string_vi
   Outcome outcome = Launch(verb, file, parameters, directory, false);
   AppendLaunchLog({"ShellExecute", std::string(verb), std::string(file), std::string(parameters),
                    std::string(directory), show, outcome.code});
-  g_lastError = ErrorFromCode(outcome.code);
+  SetLastError(ErrorFromCode(outcome.code));
   return outcome.code;
 }
 
@@ -318,22 +317,16 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
   info.process = outcome.process;
   AppendLaunchLog({"ShellExecuteEx", info.verb, info.file, info.parameters, info.directory, info.show,
                    outcome.code});
-  g_lastError = ErrorFromCode(outcome.code);
+  SetLastError(ErrorFromCode(outcome.code));
   return outcome.code > 32;
 }
 
 DWord WinExec(std::string_view commandLine, int show) {
   Outcome outcome = LaunchCommandLine(commandLine, {}, false, false);
   AppendLaunchLog({"WinExec", "", std::string(commandLine), "", "", show, outcome.code});
-  g_lastError = ErrorFromCode(outcome.code);
+  SetLastError(ErrorFromCode(outcome.code));
   return outcome.code > 32 ? 33 : static_cast<DWord>(outcome.code);
 }
-
-DWord GetLastError() { return g_lastError; }
-
-namespace emu {
-void SetLastErrorCode(DWord error) { g_lastError = error; }
-}  // namespace emu
 
 bool GetExitCodeProcess(HProcess process, DWord* exitCode) {
   std::lock_guard lock(g_mutex);

@@ -386,7 +386,7 @@ int EnsureFolder(Operation& o, const std::string& folder, int depth = 0) {
     }
     o.confirmedMkDir = true;
   }
-  if (!CreateDirectory(folder) && !IsFolder(folder)) return static_cast<int>(GetLastFileError());
+  if (!CreateDirectory(folder) && !IsFolder(folder)) return static_cast<int>(GetLastError());
   return 0;
 }
 
@@ -400,12 +400,12 @@ bool MayReplace(Operation& o) {
 int CopyTree(Operation& o, const std::string& from, const std::string& to, int depth) {
   if (depth > kMaxDepth) return win::kErrorPathNotFound;
   const DWord attrs = GetFileAttributes(from);
-  if (attrs == fa::kInvalid) return static_cast<int>(GetLastFileError());
+  if (attrs == fa::kInvalid) return static_cast<int>(GetLastError());
   if (attrs & fa::kDirectory) {
     const bool existed = Exists(to);
     if (existed && !IsFolder(to)) return o.Fail(de::kFldDestIsFile, to);
     if (!existed) {
-      if (!CreateDirectory(to)) return o.Fail(static_cast<int>(GetLastFileError()), to);
+      if (!CreateDirectory(to)) return o.Fail(static_cast<int>(GetLastError()), to);
       SetFileAttributes(to, attrs & ~fa::kReadOnly);
       if (o.Flag(fof::kNoCopySecurityAttribs)) {
         InheritPermissions(to, true, false);
@@ -426,7 +426,7 @@ int CopyTree(Operation& o, const std::string& from, const std::string& to, int d
     DWord old = GetFileAttributes(to);
     if (old != fa::kInvalid && (old & fa::kReadOnly)) SetFileAttributes(to, old & ~fa::kReadOnly);
   }
-  if (!CopyFile(from, to, false)) return o.Fail(static_cast<int>(GetLastFileError()), from);
+  if (!CopyFile(from, to, false)) return o.Fail(static_cast<int>(GetLastError()), from);
   if (o.Flag(fof::kNoCopySecurityAttribs)) InheritPermissions(to, false, (attrs & fa::kReadOnly) != 0);
   return 0;
 }
@@ -441,7 +441,7 @@ int MoveTree(Operation& o, const std::string& from, const std::string& to, int d
       for (const auto& name : Children(from))
         if (int rc = MoveTree(o, Join(from, name), Join(to, name), depth + 1)) return rc;
       if (Children(from).empty() && !RemoveDirectory(from))
-        return o.Fail(static_cast<int>(GetLastFileError()), from);
+        return o.Fail(static_cast<int>(GetLastError()), from);
       return 0;
     }
     if (IsFolder(to)) return o.Fail(de::kFileDestIsFld, to);
@@ -449,17 +449,17 @@ int MoveTree(Operation& o, const std::string& from, const std::string& to, int d
     DWord old = GetFileAttributes(to);
     if (old != fa::kInvalid && (old & fa::kReadOnly)) SetFileAttributes(to, old & ~fa::kReadOnly);
     if (!MoveFileEx(from, to, movefile::kReplaceExisting | movefile::kCopyAllowed))
-      return o.Fail(static_cast<int>(GetLastFileError()), from);
+      return o.Fail(static_cast<int>(GetLastError()), from);
     return 0;
   }
   if (MoveFileEx(from, to, movefile::kCopyAllowed)) return 0;
-  if (GetLastFileError() == static_cast<DWord>(win::kErrorNotSameDevice) && fromFolder) {
+  if (GetLastError() == static_cast<DWord>(win::kErrorNotSameDevice) && fromFolder) {
     // Another volume: copy, then delete what was copied.
     if (int rc = CopyTree(o, from, to, depth)) return rc;
     if (int rc = DeleteHostTree(ToHostPath(from), 0)) return o.Fail(rc, from);
     return 0;
   }
-  return o.Fail(static_cast<int>(GetLastFileError()), from);
+  return o.Fail(static_cast<int>(GetLastError()), from);
 }
 
 int DoCopyOrMove(Operation& o, const std::vector<std::string>& sources, bool hadWildcards,
@@ -512,7 +512,7 @@ int DoRename(Operation& o, const std::vector<std::string>& sources, const std::v
   if (to.find_first_of("\\/") == std::string::npos) to = Join(ParentOf(from), to);
   if (ToHostPath(ParentOf(to)) != ToHostPath(ParentOf(from))) return o.Fail(de::kDiffDir, to);
   if (Exists(to) && !HostSame(from, to)) return o.Fail(win::kErrorAlreadyExists, to);
-  if (!MoveFile(from, to)) return o.Fail(static_cast<int>(GetLastFileError()), from);
+  if (!MoveFile(from, to)) return o.Fail(static_cast<int>(GetLastError()), from);
   return 0;
 }
 

@@ -405,7 +405,7 @@ bool DecodeShellLink(std::string_view bytes, ShellLink* link) {
 Long LoadShellLink(std::string_view linkPath, ShellLink* link) {
   HFile file = CreateFile(linkPath, access::kGenericRead, share::kRead | share::kWrite,
                           disposition::kOpenExisting);
-  if (file == kInvalidFileHandle) return static_cast<Long>(GetLastFileError());
+  if (file == kInvalidFileHandle) return static_cast<Long>(GetLastError());
   std::string bytes;
   std::int64_t size = 0;
   bool ok = GetFileSizeEx(file, &size) && size >= 0 && size < (16 << 20);
@@ -434,10 +434,10 @@ Long SaveShellLink(std::string_view linkPath, const ShellLink& link) {
   const DWord keep = old == fa::kInvalid ? 0 : old & (fa::kHidden | fa::kSystem);
   HFile file = CreateFile(linkPath, access::kGenericWrite, share::kNone, disposition::kCreateAlways,
                           fa::kNormal | keep);
-  if (file == kInvalidFileHandle) return static_cast<Long>(GetLastFileError());
+  if (file == kInvalidFileHandle) return static_cast<Long>(GetLastError());
   DWord put = 0;
   bool ok = WriteFile(file, bytes.data(), static_cast<DWord>(bytes.size()), &put) && put == bytes.size();
-  Long error = ok ? win::kErrorSuccess : static_cast<Long>(GetLastFileError());
+  Long error = ok ? win::kErrorSuccess : static_cast<Long>(GetLastError());
   CloseFileHandle(file);
   return error;
 }

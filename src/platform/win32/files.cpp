@@ -168,7 +168,5 @@ bool IsFileLockedForDelete(std::string_view path) {
   return locked;
 }
 
-DWord GetLastFileError() { return ::GetLastError(); }
-void SetLastFileError(DWord error) { ::SetLastError(error); }
 
 }  // namespace qb::platform

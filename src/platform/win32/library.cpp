@@ -32,6 +32,5 @@ HResult CallLibraryEntryPoint(HModule module, std::string_view entryPoint) {
   return reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(proc))();
 }
 
-DWord GetLastLibraryError() { return ::GetLastError(); }
 
 }  // namespace qb::platform

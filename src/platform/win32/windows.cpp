@@ -158,7 +158,6 @@ LResult SendMessageTimeout(HWnd window, DWord message, WParam wParam, LParam lPa
   return ok;
 }
 
-DWord GetLastWindowError() { return ::GetLastError(); }
 
 bool PeekMessage(Msg* msg, HWnd window, DWord filterMin, DWord filterMax, DWord removeMsg) {
   MSG m{};
