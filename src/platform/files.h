@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/datetime.h"
 #include "platform/win_types.h"
 
 namespace qb::platform {
@@ -60,6 +61,10 @@ constexpr std::int64_t FileTimeUnixSeconds(FileTime t) {
 constexpr std::int64_t FileTimeNanoseconds(FileTime t) {
   return static_cast<std::int64_t>(t.value % 10000000) * 100;
 }
+// A file time as a local date-time, by the time zone's rules for that moment
+// (as SystemTimeToTzSpecificLocalTime, and Explorer, show it). 0 for a time
+// the calendar cannot hold.
+TDateTime FileTimeToLocalDateTime(FileTime time);
 
 // WIN32_FILE_ATTRIBUTE_DATA.
 struct FileAttributeData {

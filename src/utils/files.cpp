@@ -96,9 +96,8 @@ bool WriteWholeFile(const std::string& fileName, const std::string& bytes) {
 
 // Windows keeps DOS times to two seconds.
 platform::TDateTime ToDosDateTime(pf::FileTime time) {
-  std::int64_t seconds = pf::FileTimeUnixSeconds(time);
-  seconds -= ((seconds % 2) + 2) % 2;
-  return platform::UnixTimeToLocalDateTime(seconds, 0);
+  time.value -= time.value % 20000000;
+  return pf::FileTimeToLocalDateTime(time);
 }
 
 bool FindFirst(std::string_view path, pf::FindData* data) {
@@ -270,8 +269,9 @@ platform::TDateTime GetFileCreationDate(std::string_view path) {
   try {
     pf::FindData data;
     if (path.empty() || !FindFirst(path, &data)) return 0;
-    const std::int64_t ms = pf::FileTimeNanoseconds(data.creationTime) / 1000000;
-    return platform::UnixTimeToLocalDateTime(pf::FileTimeUnixSeconds(data.creationTime), ms * 1000000);
+    pf::FileTime created = data.creationTime;
+    created.value -= created.value % 10000;  // to the millisecond
+    return pf::FileTimeToLocalDateTime(created);
   } catch (...) {
     return 0;
   }

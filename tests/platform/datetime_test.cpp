@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "platform/files.h"
 #include "platform/emulated/host.h"
 
 namespace qb::platform {
@@ -58,6 +59,22 @@ TEST_F(LocalTimeTest, FollowsTheZoneAndItsSummerTime) {
                                    -2208988800 /* 1900 */, 4102444800 /* 2100 */};
   for (auto seconds : instants)
     EXPECT_EQ(LocalDateTimeToUnixTime(UnixTimeToLocalDateTime(seconds)), seconds) << seconds;
+}
+
+TEST_F(LocalTimeTest, FileTimesTakeTheZoneRulesOfTheirMoment) {
+  UseZone("EST5EDT,M3.2.0,M11.1.0");
+  // A summer file time keeps its summer offset whatever the season now.
+  struct Case {
+    std::uint64_t fileTime;
+    double local;
+  } cases[] = {
+      {(1719835200ull + kFileTimeUnixEpochSeconds) * 10000000, 45474 + 8 * 60 * kMinute},   // 08:00 EDT
+      {(1705320000ull + kFileTimeUnixEpochSeconds) * 10000000, 45306 + 7 * 60 * kMinute},   // 07:00 EST
+      // To the millisecond, as SYSTEMTIME holds it.
+      {(1705320000ull + kFileTimeUnixEpochSeconds) * 10000000 + 12345678, 45306 + 7 * 60 * kMinute + 1.234 / 86400},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(FileTimeToLocalDateTime(FileTime{c.fileTime}), c.local, 1e-10) << c.fileTime;
 }
 
 TEST_F(LocalTimeTest, KeepsMillisecondsAndNormalisesNanoseconds) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/emulated/host_internal.h"
+#include "platform/files.h"
 #include "platform/emulated/host.h"
 #include "platform/text.h"
 
@@ -194,6 +195,10 @@ SystemTime GetLocalTime() {
 
 TDateTime UnixTimeToLocalDateTime(std::int64_t seconds, std::int64_t nanoseconds) {
   return FromSystemTime(LocalSystemTime(seconds, nanoseconds));
+}
+
+TDateTime FileTimeToLocalDateTime(FileTime time) {
+  return UnixTimeToLocalDateTime(FileTimeUnixSeconds(time), FileTimeNanoseconds(time));
 }
 
 std::int64_t LocalDateTimeToUnixTime(TDateTime value) {

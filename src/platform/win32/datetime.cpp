@@ -129,7 +129,7 @@ SystemTime GetLocalTime() {
 
 // The zone's rules for that moment (not today's offset, as
 // FileTimeToLocalFileTime would apply).
-TDateTime FileTimeToLocalDateTime(const FileTime& t) {
+TDateTime FileTimeToLocalDateTime(FileTime t) {
   FILETIME ft{static_cast<DWORD>(t.value), static_cast<DWORD>(t.value >> 32)};
   SYSTEMTIME utc{}, local{};
   if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return 0;
