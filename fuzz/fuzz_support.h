@@ -34,6 +34,24 @@ inline void Require(bool condition, const char* file = __builtin_FILE(), int lin
   std::abort();
 }
 
+// read(text) -> write -> read -> write: from the text of the first reload on,
+// writing and reading change nothing. (A section's body is trimmed as a whole,
+// so a last value that ends in blanks or control characters loses them when
+// the first saved text is read; the same value on another line keeps them.)
+// Records are compared too where the writers leave them as read.
+template <class R, bool kCompareRecords, class Read, class Write>
+void RequireSettles(std::string_view text, Read read, Write write) {
+  R first{};
+  read(text, first);
+  R second{};
+  read(write(first), second);
+  const std::string written = write(second);
+  R third{};
+  read(written, third);
+  Require(write(third) == written);
+  if constexpr (kCompareRecords) Require(third == second);
+}
+
 // A private emulated host for targets that read files, made once per process
 // and removed at exit. The path is never destroyed: the exit handler runs
 // after the destructors of statics made before it was registered.

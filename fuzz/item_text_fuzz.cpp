@@ -10,21 +10,9 @@ namespace {
 
 using namespace qb::data;
 
-// read(text) -> write -> read -> write: from the text of the first reload on,
-// writing and reading change nothing. (A section's body is trimmed as a whole,
-// so a last value that ends in blanks or control characters loses them when
-// the first saved text is read; the same value on another line keeps them.)
 template <class R, class Read, class Write>
 void Settles(std::string_view text, Read read, Write write) {
-  R first{};
-  read(text, first);
-  R second{};
-  read(write(first), second);
-  const std::string written = write(second);
-  R third{};
-  read(written, third);
-  qb::fuzz::Require(write(third) == written);
-  qb::fuzz::Require(third == second);
+  qb::fuzz::RequireSettles<R, true>(text, read, write);
 }
 
 template <class R>

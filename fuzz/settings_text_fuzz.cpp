@@ -9,19 +9,10 @@ namespace {
 
 using namespace qb::data;
 
-// The writers may mark the record as written, so texts are compared, from
-// the first reload on: a section's body is trimmed as a whole, so a last value
-// ending in blanks or control characters loses them when first read back.
+// The writers may mark the record as written, so only texts are compared.
 template <class R, class Read, class Write>
 void Settles(std::string_view text, Read read, Write write) {
-  R first{};
-  read(text, first);
-  R second{};
-  read(write(first), second);
-  const std::string written = write(second);
-  R third{};
-  read(written, third);
-  qb::fuzz::Require(write(third) == written);
+  qb::fuzz::RequireSettles<R, false>(text, read, write);
 }
 
 template <class R, class Read, class OldRead, class Write>
