@@ -126,6 +126,7 @@ TEST_F(ListingsTest, WalkGoesOnWhenTheCallbackRemovesAFolder) {
     if (isFolder && path == "C:\\L\\HiddenDir") fs::remove_all(C("L/HiddenDir"));
     seen.push_back(path);
   }));
+  ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), "C:\\L\\sub2");
 }
 

@@ -58,6 +58,12 @@ std::wstring MapCase(std::wstring_view text, DWORD flags) {
   return out;
 }
 
+// Windows has no full case folding; upper then lower case in the invariant
+// locale folds every pair its own comparisons treat as one letter.
+std::wstring FoldWide(std::string_view text) {
+  return MapCase(MapCase(Wide(text), LCMAP_UPPERCASE), LCMAP_LOWERCASE);
+}
+
 }  // namespace
 
 // The system's ANSI code page, the one Utf8ToAnsi and AnsiToUtf8 use.
@@ -94,11 +100,9 @@ std::string Utf16LeBytesToUtf8(std::string_view bytes) {
 
 std::size_t Utf16Length(std::string_view text) { return Wide(text).size(); }
 
-// Windows has no full case folding; upper then lower case in the invariant
-// locale folds every pair its own comparisons treat as one letter.
 std::string FoldCase(std::string_view text) {
   if (IsAscii(text)) return AsciiLower(text);
-  return Narrow(MapCase(MapCase(Wide(text), LCMAP_UPPERCASE), LCMAP_LOWERCASE));
+  return Narrow(FoldWide(text));
 }
 
 bool SameTextI(std::string_view a, std::string_view b) {
@@ -107,11 +111,14 @@ bool SameTextI(std::string_view a, std::string_view b) {
   return CompareTextI(a, b) == 0;
 }
 
+// Both sides folded, then compared code unit by code unit: the order the
+// other backend's case folding gives, so every computer sharing a database
+// sorts names alike ("a_b" before "axb"; CompareStringOrdinal folds to
+// capitals and would put it after).
 int CompareTextI(std::string_view a, std::string_view b) {
-  std::wstring wa = Wide(a), wb = Wide(b);
-  int r = ::CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()),
-                                 TRUE);
-  return r == CSTR_LESS_THAN ? -1 : r == CSTR_GREATER_THAN ? 1 : 0;
+  const int r = IsAscii(a) && IsAscii(b) ? AsciiLower(a).compare(AsciiLower(b))
+                                         : FoldWide(a).compare(FoldWide(b));
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
 std::string UpperCase(std::string_view text) {
