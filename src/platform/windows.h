@@ -93,7 +93,9 @@ HWnd GetActiveWindow();
 // Window search. A null class or name matches every window; names are
 // compared ignoring letter case. With parent 0 the desktop's top-level
 // windows are searched in creation order, starting after childAfter (0 = from
-// the first).
+// the first); with a form or control as parent, its direct child controls, in
+// creation order (childAfter, when given, must be one of them:
+// ERROR_INVALID_WINDOW_HANDLE otherwise).
 HWnd FindWindow(const char* className, const char* windowName);
 HWnd FindWindowEx(HWnd parent, HWnd childAfter, const char* className, const char* windowName);
 // Calls back for each top-level window in creation order until it answers false.

@@ -132,12 +132,12 @@ TfrmSuiteMessages::TfrmSuiteMessages(pf::TForm* AOwner, TEnumBtnTypes ABtnType, 
   const pf::Rect none{0, 0, layout::kClientWidth, 0};
   lblMessage = Add("lblMessage", CreateControl(pf::kStaticClass, "", pf::ws::kVisible | pf::ss::kLeft | pf::ss::kNoPrefix, none));
   for (std::size_t i = 0; i < MessagePanels().size(); ++i) {
-    const TMessagePanel& spec = MessagePanels()[i];
+    const TMessagePanel& entry = MessagePanels()[i];
     const pf::HWnd panel =
-        Add(spec.Name, CreateControl(pf::kPanelClass, "", pf::ws::kVisible | pf::ps::kTopLine,
-                                     {0, 0, layout::kClientWidth, layout::kButtonPanelHeight}));
+        Add(entry.Name, CreateControl(pf::kPanelClass, "", pf::ws::kVisible | pf::ps::kTopLine,
+                                  {0, 0, layout::kClientWidth, layout::kButtonPanelHeight}));
     panels_[i] = panel;
-    for (const auto& b : spec.Buttons) {
+    for (const auto& b : entry.Buttons) {
       const pf::DWord style = pf::ws::kVisible | pf::ws::kTabStop | pf::bs::kFlat |
                               (b.Default ? pf::bs::kDefPushButton : pf::bs::kPushButton);
       const pf::HWnd button = Add(

@@ -218,6 +218,24 @@ TEST_F(SuiteMessagesTest, KeysPerButtonSet) {
 
 // Answers the next dialog from another thread once it shows: ticks the
 // check box with the mouse when asked, then presses Enter.
+// The visible control under a point of the parent's client area, the deepest
+// one, as Windows hit-tests a click; the point becomes the control's own.
+pf::HWnd ControlAt(pf::HWnd parent, pf::Long& x, pf::Long& y) {
+  for (pf::HWnd child = pf::FindWindowEx(parent, 0, nullptr, nullptr); child;
+       child = pf::FindWindowEx(parent, child, nullptr, nullptr)) {
+    pf::Rect r;
+    if (!pf::IsWindowVisible(child) || !pf::GetWindowRect(child, &r)) continue;
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+    x -= r.left;
+    y -= r.top;
+    const pf::HWnd inner = ControlAt(child, x, y);
+    return inner ? inner : child;
+  }
+  return 0;
+}
+
+// Answers the dialog from another thread: a click at the point (sent to the
+// control there, as the mouse would), then Enter.
 class Answerer {
  public:
   explicit Answerer(bool tick) {
@@ -225,8 +243,12 @@ class Answerer {
       for (int i = 0; i < 1000 && !stop_; ++i) {
         for (const auto& w : pf::ListDesktopWindows()) {
           if (w.className != "TfrmSuiteMessages" || !w.visible) continue;
-          if (tick) pf::PostMessage(w.handle, pf::wm::kLButtonDown, 1, point_);
-          if (tick) pf::PostMessage(w.handle, pf::wm::kLButtonUp, 0, point_);
+          pf::Long x = point_ & 0xFFFF, y = point_ >> 16;
+          if (const pf::HWnd hit = tick ? ControlAt(w.handle, x, y) : 0) {
+            const auto at = static_cast<pf::LParam>((x & 0xFFFF) | (y << 16));
+            pf::PostMessage(hit, pf::wm::kLButtonDown, 1, at);
+            pf::PostMessage(hit, pf::wm::kLButtonUp, 0, at);
+          }
           pf::PostMessage(w.handle, pf::wm::kKeyDown, pf::vk::kReturn, 1);
           return;
         }

@@ -581,6 +581,12 @@ std::string ControlClass(HWnd control) {
   return w ? w->className : std::string();
 }
 
+std::vector<HWnd> ControlChildren(HWnd parent) {
+  std::lock_guard lock(S().mutex);
+  Wnd* w = Find(parent);
+  return w ? w->children : std::vector<HWnd>();
+}
+
 std::string ControlText(HWnd control) {
   std::lock_guard lock(S().mutex);
   Wnd* w = Find(control);

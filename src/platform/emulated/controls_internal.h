@@ -5,6 +5,7 @@
 // module instead of looking in the window table.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/windows.h"
@@ -23,6 +24,8 @@ bool ControlVisible(HWnd control);
 bool ShowControl(HWnd control, bool show);  // answers whether it was visible
 bool DestroyControl(HWnd control);
 std::string ControlClass(HWnd control);
+// The child controls of a form or control of this process, in creation order.
+std::vector<HWnd> ControlChildren(HWnd parent);
 std::string ControlText(HWnd control);
 bool SetControlText(HWnd control, std::string_view text);
 LResult CallControl(HWnd control, DWord message, WParam wParam, LParam lParam);

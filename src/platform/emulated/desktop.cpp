@@ -887,8 +887,24 @@ HWnd FindWindow(const char* className, const char* windowName) {
 }
 
 HWnd FindWindowEx(HWnd parent, HWnd childAfter, const char* className, const char* windowName) {
-  // Top-level windows have no children on this desktop.
-  if (parent != 0) return 0;
+  if (parent != 0) {
+    // A form's controls (and a panel's) live in the process that made them.
+    const std::vector<HWnd> children = emu::ControlChildren(parent);
+    auto it = children.begin();
+    if (childAfter != 0) {
+      it = std::find(children.begin(), children.end(), childAfter);
+      if (it == children.end()) {
+        SetError(win::kErrorInvalidWindowHandle);
+        return 0;
+      }
+      ++it;
+    }
+    for (; it != children.end(); ++it)
+      if (NameMatches(className, emu::ControlClass(*it)) && NameMatches(windowName, emu::ControlText(*it)))
+        return *it;
+    SetError(win::kErrorSuccess);
+    return 0;
+  }
   auto rows = LivingRows();
   std::size_t start = 0;
   if (childAfter != 0) {
