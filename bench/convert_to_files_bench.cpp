@@ -117,9 +117,11 @@ struct BenchHost {
   std::vector<std::string> texts;
 };
 
-// One host at a time: the one of the size asked for.
+// One host at a time: the one of the size asked for. It goes before the
+// program's exit, while the database objects it closes still exist.
+std::unique_ptr<BenchHost> host;
+
 BenchHost& Host(int AItems) {
-  static std::unique_ptr<BenchHost> host;
   if (!host || host->items != AItems) {
     host.reset();
     host = std::make_unique<BenchHost>(AItems);
@@ -174,4 +176,11 @@ BENCHMARK(BM_WriteSameFiles)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(1000
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  host.reset();
+  return 0;
+}

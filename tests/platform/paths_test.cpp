@@ -34,6 +34,33 @@ TEST_F(PathsTest, FollowsExistingNamesIgnoringCase) {
   EXPECT_EQ(ToHostPath("c:\\program files\\New\\Sub"), root_ / "drive_c/Program Files/New/Sub");
 }
 
+// A big folder's names are kept between lookups; each change to the folder,
+// made by whoever, must show in the very next lookup.
+TEST_F(PathsTest, BigFoldersFollowEveryChangeAtOnce) {
+  namespace fs = std::filesystem;
+  const fs::path big = root_ / "drive_c/Big";
+  fs::create_directories(big);
+  for (int i = 0; i < 300; ++i) test::WriteFile(big / ("Item-" + std::to_string(i) + ".ini"), "x");
+  EXPECT_EQ(ToHostPath("C:\\BIG\\item-7.INI"), big / "Item-7.ini");
+  EXPECT_EQ(ToHostPath("C:\\Big\\NEW.txt"), big / "NEW.txt");  // missing: kept as asked
+
+  test::WriteFile(big / "new.TXT", "x");
+  EXPECT_EQ(ToHostPath("C:\\Big\\NEW.txt"), big / "new.TXT");
+  fs::rename(big / "new.TXT", big / "Other.txt");
+  EXPECT_EQ(ToHostPath("C:\\Big\\NEW.txt"), big / "NEW.txt");
+  EXPECT_EQ(ToHostPath("C:\\Big\\OTHER.TXT"), big / "Other.txt");
+  fs::remove(big / "Item-7.ini");
+  EXPECT_EQ(ToHostPath("C:\\BIG\\item-7.INI"), big / "item-7.INI");
+
+  // The same path leading to another folder: its own names, not the old ones.
+  fs::rename(big, root_ / "drive_c/Moved");
+  fs::create_directories(big);
+  test::WriteFile(big / "Mixed.txt", "x");
+  EXPECT_EQ(ToHostPath("C:\\Big\\item-8.ini"), big / "item-8.ini");
+  EXPECT_EQ(ToHostPath("C:\\Big\\MIXED.TXT"), big / "Mixed.txt");
+  EXPECT_EQ(ToHostPath("C:\\moved\\ITEM-8.INI"), root_ / "drive_c/Moved/Item-8.ini");
+}
+
 TEST_F(PathsTest, RoundTripsToWindowsPaths) {
   EXPECT_EQ(ToWindowsPath(root_ / "drive_c/Users/Ann"), "C:\\Users\\Ann");
   EXPECT_EQ(ToWindowsPath(root_ / "drive_c"), "C:\\");

@@ -1,11 +1,15 @@
 #include "platform/paths.h"
 
+#include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,15 +26,173 @@ bool Exists(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+std::string FoldAscii(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// A name missing from a big folder would otherwise cost a scan of the whole
+// folder, and a program filling a folder would grow quadratically. The names
+// of big folders are kept, folded, and kept current through inotify: the
+// kernel queues the event inside the very call that changes the folder, so a
+// change any process finished before a lookup is in the queue when the
+// lookup drains it. Folder time stamps would not do: they are too coarse to
+// tell two changes in one clock tick apart.
+class FolderNames {
+ public:
+  // Folders with fewer entries are scanned each time; that is cheap.
+  static constexpr std::size_t kWorthKeeping = 256;
+  static constexpr std::size_t kMaxFolders = 64;
+
+  // Whether dir's names are known; *found is then the entry matching name
+  // ignoring ASCII case, or empty.
+  bool Lookup(const fs::path& dir, const struct stat& st, const std::string& name, std::string* found) {
+    std::lock_guard lock(mutex_);
+    Adopt();
+    if (fd_ < 0) return false;
+    Drain();
+    auto it = folders_.find(dir.native());
+    if (it == folders_.end()) return false;
+    // The path may now lead to another folder (it or a parent was renamed).
+    if (it->second.dev != st.st_dev || it->second.ino != st.st_ino) {
+      Drop(it);
+      return false;
+    }
+    auto match = it->second.byFolded.find(FoldAscii(name));
+    found->clear();
+    if (match != it->second.byFolded.end() && !match->second.empty()) *found = *match->second.begin();
+    return true;
+  }
+
+  // Scans dir for name; keeps the folder's names when it is big.
+  std::string Scan(const fs::path& dir, const struct stat& st, const std::string& name) {
+    std::size_t entries = 0;
+    const std::string first = List(dir, name, &entries, nullptr);
+    if (entries < kWorthKeeping) return first;
+    std::lock_guard lock(mutex_);
+    Adopt();
+    if (folders_.size() >= kMaxFolders || folders_.count(dir.native())) return first;
+    // One queue a process, opened only when a folder is worth it: the
+    // number of queues a user may have is small.
+    if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) return first;
+    const int wd = ::inotify_add_watch(fd_, dir.c_str(),
+                                       IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                           IN_MOVE_SELF | IN_ONLYDIR);
+    if (wd < 0) return first;
+    // Listed again after the watch, so nothing changed in between goes unseen.
+    Folder folder{wd, st.st_dev, st.st_ino, {}};
+    const std::string found = List(dir, name, &entries, &folder.byFolded);
+    byWatch_[wd] = dir.native();
+    folders_[dir.native()] = std::move(folder);
+    return found;
+  }
+
+ private:
+  using Names = std::map<std::string, std::set<std::string>>;
+  struct Folder {
+    int wd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    Names byFolded;
+  };
+
+  // The entry matching name ignoring ASCII case (empty when none), the
+  // number of entries, and when asked every name by its folded form.
+  static std::string List(const fs::path& dir, const std::string& name, std::size_t* entries, Names* names) {
+    std::string first;
+    *entries = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (const dirent* e = ::readdir(d)) {
+        const std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        ++*entries;
+        if (first.empty() && SameTextAscii(entry, name)) first = entry;
+        if (names) (*names)[FoldAscii(entry)].insert(std::string(entry));
+      }
+      ::closedir(d);
+    }
+    return first;
+  }
+
+  // The queue belongs to the process that opened it: a forked child shares
+  // it with its parent and must not read the parent's events.
+  void Adopt() {
+    if (owner_ == ::getpid()) return;
+    if (fd_ >= 0) ::close(fd_);  // the parent's: let go of it unread
+    fd_ = -1;
+    folders_.clear();
+    byWatch_.clear();
+    owner_ = ::getpid();
+  }
+
+  void Drain() {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      for (const char* p = buffer; p < buffer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        p += sizeof(inotify_event) + e->len;
+        if (e->mask & IN_Q_OVERFLOW) {
+          for (auto& [path, folder] : folders_) ::inotify_rm_watch(fd_, folder.wd);
+          folders_.clear();
+          byWatch_.clear();
+          continue;
+        }
+        auto owner = byWatch_.find(e->wd);
+        if (owner == byWatch_.end()) continue;
+        auto it = folders_.find(owner->second);
+        if (it == folders_.end()) continue;
+        if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+          Drop(it);
+          continue;
+        }
+        if (e->len == 0) continue;
+        const std::string entry(e->name);
+        auto& byFolded = it->second.byFolded;
+        if (e->mask & (IN_CREATE | IN_MOVED_TO)) {
+          byFolded[FoldAscii(entry)].insert(entry);
+        } else if (e->mask & (IN_DELETE | IN_MOVED_FROM)) {
+          auto same = byFolded.find(FoldAscii(entry));
+          if (same != byFolded.end()) {
+            same->second.erase(entry);
+            if (same->second.empty()) byFolded.erase(same);
+          }
+        }
+      }
+    }
+  }
+
+  void Drop(std::map<std::string, Folder>::iterator it) {
+    ::inotify_rm_watch(fd_, it->second.wd);
+    byWatch_.erase(it->second.wd);
+    folders_.erase(it);
+  }
+
+  std::mutex mutex_;
+  pid_t owner_ = 0;
+  int fd_ = -1;
+  std::map<std::string, Folder> folders_;
+  std::map<int, std::string> byWatch_;
+};
+
+FolderNames& KnownFolders() {
+  static auto* names = new FolderNames;  // kept for the process; paths are mapped until its end
+  return *names;
+}
+
 // The entry of dir whose name equals name ignoring ASCII case, exact name first.
 fs::path Follow(const fs::path& dir, const std::string& name) {
   fs::path exact = dir / name;
   if (Exists(exact)) return exact;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (SameTextAscii(it->path().filename().string(), name)) return it->path();
-  }
-  return exact;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return exact;
+  std::string found;
+  if (!KnownFolders().Lookup(dir, st, name, &found)) found = KnownFolders().Scan(dir, st, name);
+  return found.empty() ? exact : dir / found;
 }
 
 std::vector<std::string> SplitComponents(std::string_view rest) {
