@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "../../tools/qbfakeapp/fakeapp_client.h"
-#include "../platform/com_test_util.h"
+#include "../platform/emulated/com_test_util.h"
 #include "host_fixture.h"
 #include "platform/com.h"
 #include "platform/emulated/host.h"

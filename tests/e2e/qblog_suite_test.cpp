@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "../platform/com_test_util.h"
+#include "../platform/emulated/com_test_util.h"
 #include "host_fixture.h"
 #include "platform/emulated/host.h"
 #include "platform/shell.h"

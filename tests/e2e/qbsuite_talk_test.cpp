@@ -49,7 +49,7 @@ TEST_F(QbsuiteTalkTest, JsonListenerEndsOnInterruptAndStopsListening) {
   EXPECT_EQ(json["text"], "caf\xC3\xA9");
   EXPECT_EQ(json["index"], 0);
 
-  listener.Signal(SIGINT);
+  listener.Interrupt();
   EXPECT_EQ(listener.Wait(5000), 0);
   auto dropped = Send({"Outlook", "tmRefreshData"});
   EXPECT_EQ(dropped.exitCode, 1);

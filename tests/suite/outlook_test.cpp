@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "../platform/com_test_util.h"
+#include "../platform/emulated/com_test_util.h"
 #include "platform/com.h"
 #include "platform/emulated/host.h"
 #include "platform/shell.h"

@@ -37,10 +37,21 @@ void HostFixture::SetUp() {
 }
 
 void HostFixture::TearDown() {
+  ::unsetenv("QB_EXE_PATH");
   platform::SetHostRoot({});
   ::unsetenv("QB_HOST_ROOT");
   std::error_code ec;
   if (!root_.empty() && !std::getenv("QB_KEEP_TEST_HOSTS")) fs::remove_all(root_, ec);
+}
+
+// The host root is fresh for each test, and so is its C: drive.
+std::string TestPath(std::string_view windowsPath) { return std::string(windowsPath); }
+
+fs::path FsPath(std::string_view windowsPath) { return platform::ToHostPath(windowsPath); }
+
+void SetTestExePath(std::string_view windowsPath) {
+  if (windowsPath.empty()) ::unsetenv("QB_EXE_PATH");
+  else ::setenv("QB_EXE_PATH", std::string(windowsPath).c_str(), 1);
 }
 
 namespace {
@@ -343,16 +354,16 @@ bool ChildProcess::WaitForLine(const std::string& prefix, int timeoutMs, std::st
 
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
+  ::kill(static_cast<pid_t>(pid_), SIGKILL);
   int status = 0;
-  while (::waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
+  while (::waitpid(static_cast<pid_t>(pid_), &status, 0) == -1 && errno == EINTR) {
   }
   exitCode_ = 128 + SIGKILL;
   pid_ = -1;
 }
 
-void ChildProcess::Signal(int signal) {
-  if (pid_ > 0) ::kill(pid_, signal);
+void ChildProcess::Interrupt() {
+  if (pid_ > 0) ::kill(static_cast<pid_t>(pid_), SIGINT);
 }
 
 int ChildProcess::Wait(int timeoutMs) {
@@ -360,7 +371,7 @@ int ChildProcess::Wait(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (true) {
     int status = 0;
-    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    const pid_t done = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
     if (done == pid_) {
       exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       pid_ = -1;

@@ -1,11 +1,12 @@
 #pragma once
-// Every test gets its own emulated machine: a fresh host root in a temporary
-// folder, also handed to child processes through QB_HOST_ROOT.
+// Every test gets a fresh machine of its own, also handed to the programs it
+// starts: on the emulated host a fresh host root (QB_HOST_ROOT), on Windows
+// redirected registry roots and special folders. The interface speaks of
+// Windows paths and processes only, so the same tests build for both.
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,8 +24,25 @@ class HostFixture : public ::testing::Test {
   // everything but a power cut behaves the same there.
   virtual bool HostInMemory() const { return false; }
 
+  // The test's own folder on this system (the emulated host's root; on
+  // Windows the folder holding the test's special folders and its C:\).
   std::filesystem::path root_;
 };
+
+// A fixed path of the test machine, as a Windows path: a path on C: lies in
+// the test's own fresh C:\ (on the emulated host C: is fresh already; on
+// Windows it is a folder of the test), so tests never touch a real C:\Data.
+// Other paths come back unchanged.
+std::string TestPath(std::string_view windowsPath);
+
+// Where std::filesystem finds a Windows path of the test machine (the host
+// path on the emulated host, the path itself on Windows).
+std::filesystem::path FsPath(std::string_view windowsPath);
+
+// Places the running executable at a Windows path of the test machine (what
+// ExePath answers, and where programs look for the files beside them); an
+// empty path puts it back. The fixture puts it back after each test.
+void SetTestExePath(std::string_view windowsPath);
 
 // Result of running a program to its end.
 struct ProcessResult {
@@ -87,15 +105,17 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Running() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
+  std::uint32_t Pid() const { return static_cast<std::uint32_t>(pid_); }
   // Waits up to the time-out for a line of output that starts with prefix;
   // the line (without its line break) goes to *line. Lines read meanwhile
   // stay in Output().
   bool WaitForLine(const std::string& prefix, int timeoutMs, std::string* line = nullptr);
   // Everything the program printed so far (what has been read).
   const std::string& Output() const { return output_; }
-  void Kill();  // SIGKILL (on Windows: terminated), then reaps it
-  void Signal(int signal);  // leaves the reaping to Wait; on Windows it terminates with 128 + signal
+  void Kill();  // ends it at once (exit code 137), then waits for it
+  // Interrupts it as Ctrl+C in its console would (leaves the waiting to
+  // Wait); on Windows it is ended with exit code 130.
+  void Interrupt();
   // Waits up to the time-out for the program to end; its exit code, or -1
   // when it is still running.
   int Wait(int timeoutMs);
@@ -106,7 +126,7 @@ class ChildProcess {
  private:
   bool ReadMore(int timeoutMs);
 
-  pid_t pid_ = -1;
+  long long pid_ = -1;
   int out_ = -1;
 #ifdef _WIN32
   void* process_ = nullptr;  // the process and the read end of its output pipe

@@ -27,6 +27,9 @@ namespace win32 = platform::win32;
 namespace {
 
 std::atomic<int> g_counter{0};
+// The running test's C:\, and the system drive to put back after it.
+std::string g_drive;
+std::string g_savedSystemDrive;
 
 // The folder of this test program (whatever QB_EXE_PATH pretends).
 fs::path ProgramFolder() {
@@ -60,14 +63,24 @@ void HostFixture::SetUp() {
   platform::SetEnv(win32::kTestFoldersVariable, folders);
   // Unattended: a box takes its default answer unless a test scripts one.
   platform::SetEnv("QB_MSGBOX_ANSWERS", "default");
+  // The test's own C:\ (fixed paths such as C:\Data, and the folders the
+  // suite keeps on the system drive).
+  g_drive = folders + "\\C";
+  fs::create_directories(root_ / L"C");
+  if (g_savedSystemDrive.empty()) g_savedSystemDrive = platform::GetEnv("SYSTEMDRIVE").value_or("C:");
+  SetEnv("SYSTEMDRIVE", g_drive);
+  UnsetEnv("QB_EXE_PATH");
   platform::ResetHostCaches();
 }
 
 void HostFixture::TearDown() {
   platform::ResetHostCaches();
   win32::SetTestOverrides("", "");
-  for (const char* name : {win32::kTestRegistryVariable, win32::kTestFoldersVariable, "QB_MSGBOX_ANSWERS"})
-    ::SetEnvironmentVariableW(win32::Wide(name).c_str(), nullptr);
+  for (const char* name :
+       {win32::kTestRegistryVariable, win32::kTestFoldersVariable, "QB_MSGBOX_ANSWERS", "QB_EXE_PATH"})
+    UnsetEnv(name);
+  if (!g_savedSystemDrive.empty()) SetEnv("SYSTEMDRIVE", g_savedSystemDrive);
+  g_drive.clear();
   std::error_code ec;
   if (!root_.empty() && !std::getenv("QB_KEEP_TEST_HOSTS")) fs::remove_all(root_, ec);
 }
@@ -225,6 +238,22 @@ std::optional<ProcessResult> SpawnedProgram::Wait(std::chrono::milliseconds limi
   return result;
 }
 
+std::string TestPath(std::string_view windowsPath) {
+  if (g_drive.empty() || windowsPath.size() < 2 || windowsPath[1] != ':' ||
+      (windowsPath[0] != 'C' && windowsPath[0] != 'c'))
+    return std::string(windowsPath);
+  std::string rest(windowsPath.substr(2));
+  if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') rest.insert(0, "\\");
+  return g_drive + rest;
+}
+
+fs::path FsPath(std::string_view windowsPath) { return win32::WidePath(windowsPath); }
+
+void SetTestExePath(std::string_view windowsPath) {
+  if (windowsPath.empty()) UnsetEnv("QB_EXE_PATH");
+  else SetEnv("QB_EXE_PATH", std::string(windowsPath));
+}
+
 // The programs sit beside the test programs.
 fs::path BinPath(const std::string& name) {
   fs::path path = ProgramFolder() / win32::Wide(name);
@@ -335,7 +364,7 @@ ChildProcess ChildProcess::Start(const fs::path& program, const std::vector<std:
     ::CloseHandle(readEnd);
     return child;
   }
-  child.pid_ = static_cast<pid_t>(pi.dwProcessId);
+  child.pid_ = static_cast<long long>(pi.dwProcessId);
   child.process_ = pi.hProcess;
   child.pipe_ = readEnd;
   child.out_ = 0;
@@ -413,14 +442,16 @@ bool ChildProcess::WaitForLine(const std::string& prefix, int timeoutMs, std::st
 
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;
-  Signal(9);
-  if (process_) ::WaitForSingleObject(process_, 10000);
+  if (process_) {
+    ::TerminateProcess(process_, 128 + 9);
+    ::WaitForSingleObject(process_, 10000);
+  }
   exitCode_ = 128 + 9;
   pid_ = -1;
 }
 
-void ChildProcess::Signal(int signal) {
-  if (pid_ > 0 && process_) ::TerminateProcess(process_, static_cast<UINT>(128 + signal));
+void ChildProcess::Interrupt() {
+  if (pid_ > 0 && process_) ::TerminateProcess(process_, 128 + 2);
 }
 
 int ChildProcess::Wait(int timeoutMs) {

@@ -236,29 +236,51 @@ TEST_F(TalkMapTest, RefresherFoldsABurstIntoOneBroadcastASecondAfterTheLast) {
   TTalkMap admin(taQuillboxAdmin, 0, true, true);
   TTalkMap outlook(taOutlook, 0, true, true);
 
-  for (int i = 0; i < 4; ++i) {
-    RefreshSuite(true, "Other.exe");
-    std::this_thread::sleep_for(100ms);
-    pf::ProcessMessages();
+  // The calls must come closer together than the refresher's second to fold.
+  // A machine that stalls for that long between two of them made no burst
+  // (each call then broadcasts, as it should): that round is taken again.
+  bool burst = false;
+  for (int round = 0; round < 3 && !burst; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::size_t logFrom = sao.Log().size();
+    auto previous = Clock::now();
+    burst = true;
+    for (int i = 0; i < 4; ++i) {
+      RefreshSuite(true, "Other.exe");
+      std::this_thread::sleep_for(100ms);
+      pf::ProcessMessages();
+      const auto now = Clock::now();
+      burst = burst && now - previous < 800ms;
+      previous = now;
+    }
+    const auto last = Clock::now();
+    RefreshSuite(false, "Quillbox.exe");
+    burst = burst && last - previous < 800ms;
+    auto arrived = [&] { return pf::WaitForSingleObject(outlook.EventHandle(), 0) == pf::kWaitObject0; };
+    ASSERT_TRUE(PumpUntil(arrived, 10s));
+    if (!burst) {
+      // Let whatever the stalled round still has due arrive, then start clean.
+      PumpUntil([] { return false; }, 1500ms);
+      for (TTalkMap* map : {&main, &runnel, &admin, &outlook}) map->GetDataAndClear();
+      pf::ResetEvent(outlook.EventHandle());
+      continue;
+    }
+    EXPECT_GE(Clock::now() - last, 1000ms);
+
+    EXPECT_EQ(outlook.GetDataAndClear().Messages, 1 << tmRefreshData);
+    EXPECT_EQ(runnel.GetDataAndClear().Messages, 1 << tmRefreshData);
+    EXPECT_EQ(admin.GetDataAndClear().Messages, 1 << tmRefreshData);
+    EXPECT_EQ(main.GetDataAndClear().Messages, 0) << "the last call named the main application";
+    ASSERT_TRUE(PumpUntil([&] { return sao.Log().find("msg=1055", logFrom) != std::string::npos; }, 10s));
+
+    // One broadcast only.
+    pf::ResetEvent(outlook.EventHandle());
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(pf::WaitForSingleObject(outlook.EventHandle(), 0), pf::kWaitTimeout);
+    const std::string log = sao.Log().substr(logFrom);
+    EXPECT_EQ(log.find("msg=1055"), log.rfind("msg=1055")) << log;
   }
-  const auto last = Clock::now();
-  RefreshSuite(false, "Quillbox.exe");
-  auto arrived = [&] { return pf::WaitForSingleObject(outlook.EventHandle(), 0) == pf::kWaitObject0; };
-  ASSERT_TRUE(PumpUntil(arrived, 5s));
-  EXPECT_GE(Clock::now() - last, 1000ms);
-
-  EXPECT_EQ(outlook.GetDataAndClear().Messages, 1 << tmRefreshData);
-  EXPECT_EQ(runnel.GetDataAndClear().Messages, 1 << tmRefreshData);
-  EXPECT_EQ(admin.GetDataAndClear().Messages, 1 << tmRefreshData);
-  EXPECT_EQ(main.GetDataAndClear().Messages, 0) << "the last call named the main application";
-  ASSERT_TRUE(sao.WaitForLog("msg=1055", 5s));
-
-  // One broadcast only.
-  pf::ResetEvent(outlook.EventHandle());
-  PumpUntil([] { return false; }, 300ms);
-  EXPECT_EQ(pf::WaitForSingleObject(outlook.EventHandle(), 0), pf::kWaitTimeout);
-  std::string log = sao.Log();
-  EXPECT_EQ(log.find("msg=1055"), log.rfind("msg=1055")) << log;
+  EXPECT_TRUE(burst) << "no round of calls came within the refresher's second";
 }
 
 TEST_F(TalkMapTest, RefreshOfItselfNotifiesEveryApplication) {

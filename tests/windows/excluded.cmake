@@ -1,11 +1,13 @@
 # The unit tests of each layer, built for Windows and run whole under Wine.
 # Tests that only make sense on the emulated host (its drive folders, its
 # settings, its emulated programs, POSIX calls) are left out through the
-# layer's list tests/<layer>/windows-excluded.txt, one entry a line:
+# layer's list tests/<layer>/windows-excluded.txt (the platform's contract
+# tests: tests/platform/contract/), one entry a line:
 #   file NAME.cpp   REASON     a source that does not build on Windows
 #   test PATTERN    REASON     a GoogleTest filter pattern (Suite.Name, Suite.*)
 # Every entry must give its reason.
 function(qb_windows_tests name lib)
+  string(REPLACE "/" "_" target ${name})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   set(list ${CMAKE_CURRENT_SOURCE_DIR}/${name}/windows-excluded.txt)
   set(filters "")
@@ -29,13 +31,13 @@ function(qb_windows_tests name lib)
       endif()
     endforeach()
   endif()
-  add_executable(${name}_tests ${srcs})
-  target_link_libraries(${name}_tests PRIVATE ${lib} qb_testsupport GTest::gmock GTest::gtest_main)
+  add_executable(${target}_tests ${srcs})
+  target_link_libraries(${target}_tests PRIVATE ${lib} qb_testsupport GTest::gmock GTest::gtest_main)
   set(args "")
   if(filters)
     list(JOIN filters ":" joined)
     set(args "--gtest_filter=-${joined}")
   endif()
-  add_test(NAME ${name}_tests COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:${name}_tests> ${args})
-  set_tests_properties(${name}_tests PROPERTIES TIMEOUT 600)
+  add_test(NAME ${target}_tests COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh $<TARGET_FILE:${target}_tests> ${args})
+  set_tests_properties(${target}_tests PROPERTIES TIMEOUT 600)
 endfunction()

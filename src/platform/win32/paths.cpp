@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/win32/test_overrides.h"
 #include "platform/win32/win32_internal.h"
 
 namespace qb::platform {
@@ -11,6 +12,13 @@ namespace qb::platform {
 std::string NativeFileName(std::string_view windowsPath) { return std::string(windowsPath); }
 
 std::string ExePath() {
+  // Tests place the executable inside an install of their own; only a
+  // process the test overrides reach (never an elevated installer) honours it.
+  if (!win32::TestFolders().empty()) {
+    std::wstring placed(32768, L'\0');
+    DWORD n = ::GetEnvironmentVariableW(L"QB_EXE_PATH", placed.data(), static_cast<DWORD>(placed.size()));
+    if (n > 0 && n < placed.size()) return win32::Narrow(std::wstring_view(placed.data(), n));
+  }
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
     DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/qbfakeapp/fakeapp_client.h"
+#include "../../../tools/qbfakeapp/fakeapp_client.h"
 #include "host_fixture.h"
 #include "platform/emulated/host.h"
 #include "platform/emulated/system_programs.h"

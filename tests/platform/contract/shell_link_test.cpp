@@ -80,19 +80,21 @@ TEST_F(ShellLinkTest, RoundTripsLocalAndNetworkTargets) {
 }
 
 TEST_F(ShellLinkTest, SaveAndLoadThroughFilesCarryTargetFacts) {
-  test::WriteFile(root_ / "drive_c/t/target.txt", std::string(321, 'a'));
+  const std::string t = test::TestPath("C:\\t");
+  test::WriteFile(test::FsPath(t + "\\target.txt"), std::string(321, 'a'));
   ShellLink link;
-  link.SetPath("C:\\t\\target.txt");
+  link.SetPath(t + "\\target.txt");
   EXPECT_EQ(link.fileSize, 321u);
-  ASSERT_EQ(SaveShellLink("C:\\t\\target.lnk", link), win::kErrorSuccess);
+  ASSERT_EQ(SaveShellLink(t + "\\target.lnk", link), win::kErrorSuccess);
   ShellLink back;
-  ASSERT_EQ(LoadShellLink("C:\\t\\TARGET.LNK", &back), win::kErrorSuccess);
-  EXPECT_EQ(back.localPath, "C:\\t\\target.txt");
+  ASSERT_EQ(LoadShellLink(t + "\\TARGET.LNK", &back), win::kErrorSuccess);
+  EXPECT_EQ(back.localPath, t + "\\target.txt");
   EXPECT_EQ(back.fileSize, 321u);
   EXPECT_EQ(back.writeTime, link.writeTime);
-  EXPECT_EQ(LoadShellLink("C:\\t\\none.lnk", &back), win::kErrorFileNotFound);
-  test::WriteFile(root_ / "drive_c/t/bad.lnk", "not a link at all, but long enough to hold a header of 76 bytes.....");
-  EXPECT_EQ(LoadShellLink("C:\\t\\bad.lnk", &back), win::kErrorBadFormat);
+  EXPECT_EQ(LoadShellLink(t + "\\none.lnk", &back), win::kErrorFileNotFound);
+  test::WriteFile(test::FsPath(t + "\\bad.lnk"),
+                  "not a link at all, but long enough to hold a header of 76 bytes.....");
+  EXPECT_EQ(LoadShellLink(t + "\\bad.lnk", &back), win::kErrorBadFormat);
 }
 
 TEST_F(ShellLinkTest, TruncatedOrCorruptLinksAreRejectedSafely) {
@@ -158,12 +160,13 @@ TEST_F(ShellLinkTest, ReadsTheTargetFromAnIdList) {
 TEST_F(ShellLinkTest, ARelativePathAloneIsResolvedBesideTheLink) {
   ShellLink link;
   link.relativePath = "..\\docs\\a.txt";
-  ASSERT_EQ(SaveShellLink("C:\\links\\a.lnk", link), win::kErrorPathNotFound);
-  std::filesystem::create_directories(root_ / "drive_c/links");
-  ASSERT_EQ(SaveShellLink("C:\\links\\a.lnk", link), win::kErrorSuccess);
+  const std::string links = test::TestPath("C:\\links");
+  ASSERT_EQ(SaveShellLink(links + "\\a.lnk", link), win::kErrorPathNotFound);
+  std::filesystem::create_directories(test::FsPath(links));
+  ASSERT_EQ(SaveShellLink(links + "\\a.lnk", link), win::kErrorSuccess);
   ShellLink back;
-  ASSERT_EQ(LoadShellLink("C:\\links\\a.lnk", &back), win::kErrorSuccess);
-  EXPECT_EQ(back.GetPath(), "C:\\docs\\a.txt");
+  ASSERT_EQ(LoadShellLink(links + "\\a.lnk", &back), win::kErrorSuccess);
+  EXPECT_EQ(back.GetPath(), test::TestPath("C:\\docs\\a.txt"));
 }
 
 }  // namespace

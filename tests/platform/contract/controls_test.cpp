@@ -8,7 +8,6 @@
 #include "host_fixture.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
-#include "platform/emulated/host.h"
 #include "platform/windows.h"
 
 namespace qb::platform {
@@ -309,17 +308,13 @@ TEST_F(FormTest, ScaleByScalesClientControlsAndFont) {
   EXPECT_EQ(r, (Rect{0, 105, 450, 180}));
 }
 
-TEST_F(FormTest, CentresOnAnotherFormOrTheScreen) {
+TEST_F(FormTest, CentresOnAnotherForm) {
   KeyForm owner;
   owner.SetBounds(100, 100, 600, 400);
   KeyForm form;
   form.SetBounds(0, 0, 200, 100);
   form.CentreOn(&owner);
   EXPECT_EQ(form.BoundsRect(), (Rect{300, 250, 500, 350}));
-  SetHostSetting("ScreenWidth", "1024");
-  SetHostSetting("ScreenHeight", "768");
-  form.CentreOn(nullptr);
-  EXPECT_EQ(form.BoundsRect(), (Rect{412, 334, 612, 434}));
 }
 
 }  // namespace

@@ -66,89 +66,7 @@ class RegistryTest : public test::HostFixture {
   }
 };
 
-TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
-  HKey key = Create(kHKeyCurrentUser, "Software\\MyApp\\Größe");
-  Put(key, "Setting", kRegSz, Sz("one"));
-  Put(key, "SETTING", kRegSz, Sz("two"));  // the same value
-  CloseKey(key);
-
-  EXPECT_EQ(Get(kHKeyCurrentUser, "SOFTWARE\\myapp\\GRÖSSE", "setting"), Sz("two"));
-  HKey sw = 0;
-  ASSERT_EQ(OpenKey(kHKeyCurrentUser, "software", kKeyRead, &sw), kErrorSuccess);
-  EXPECT_EQ(SubKeys(sw), std::vector<std::string>{"MyApp"});
-  CloseKey(sw);
-  bool created = true;
-  ASSERT_EQ(CreateKey(kHKeyCurrentUser, "SOFTWARE\\MYAPP\\größe", kKeyAllAccess, &key, &created),
-            kErrorSuccess);
-  EXPECT_FALSE(created);
-  EXPECT_EQ(ValueNames(key), std::vector<std::string>{"Setting"});
-  EXPECT_EQ(DeleteValue(key, "sEtTiNg"), kErrorSuccess);
-  EXPECT_TRUE(ValueNames(key).empty());
-  CloseKey(key);
-}
-
-TEST_F(RegistryTest, EnumeratesSubKeysSortedAndValuesInCreationOrderAlsoAfterReloading) {
-  HKey key = Create(kHKeyLocalMachine, "Software\\Order");
-  for (const char* name : {"b", "a", "C"}) CloseKey(Create(key, name));
-  for (const char* name : {"z", "y", "x"}) Put(key, name, kRegSz, Sz(name));
-  ASSERT_EQ(DeleteValue(key, "y"), kErrorSuccess);
-  Put(key, "y", kRegSz, Sz("again"));
-  Put(key, "z", kRegSz, Sz("changed"));  // keeps its place
-  ASSERT_EQ(DeleteKey(key, "a"), kErrorSuccess);
-  CloseKey(Create(key, "a"));
-  CloseKey(key);
-
-  for (int pass = 0; pass < 2; ++pass) {
-    SCOPED_TRACE(pass == 0 ? "cached" : "reloaded from the file");
-    key = 0;
-    ASSERT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Order", kKeyRead, &key), kErrorSuccess);
-    // Sub-keys sorted ignoring case, as Windows enumerates (and exports) them.
-    EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"a", "b", "C"}));
-    EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"z", "x", "y"}));
-    DWord subKeys = 0, values = 0;
-    EXPECT_EQ(QueryInfoKey(key, &subKeys, &values), kErrorSuccess);
-    EXPECT_EQ(subKeys, 3u);
-    EXPECT_EQ(values, 3u);
-    std::string name;
-    EXPECT_EQ(EnumKey(key, 3, &name), win::kErrorNoMoreItems);
-    EXPECT_EQ(EnumValue(key, 3, &name), win::kErrorNoMoreItems);
-    CloseKey(key);
-    SetHostRoot(root_);  // drops every cache
-  }
-}
-
-TEST_F(RegistryTest, QueryValueSizesLikeRegQueryValueEx) {
-  HKey key = Create(kHKeyCurrentUser, "Software\\Q");
-  const std::string text = Sz("hello");  // 12 bytes
-  Put(key, "s", kRegSz, text);
-
-  DWord type = 0, size = 0;
-  EXPECT_EQ(QueryValue(key, "s", &type, nullptr, &size), kErrorSuccess);
-  EXPECT_EQ(type, kRegSz);
-  EXPECT_EQ(size, 12u);
-
-  std::uint8_t buf[32] = {};
-  size = 4;
-  EXPECT_EQ(QueryValue(key, "s", &type, buf, &size), win::kErrorMoreData);
-  EXPECT_EQ(size, 12u);
-  size = 12;
-  EXPECT_EQ(QueryValue(key, "s", nullptr, buf, &size), kErrorSuccess);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size), text);
-  size = sizeof buf;
-  EXPECT_EQ(QueryValue(key, "s", nullptr, buf, &size), kErrorSuccess);
-  EXPECT_EQ(size, 12u);
-
-  EXPECT_EQ(QueryValue(key, "missing", &type, nullptr, &size), win::kErrorFileNotFound);
-  EXPECT_EQ(QueryValue(key, "s", &type, buf, nullptr), win::kErrorInvalidParameter);
-  Put(key, "empty", kRegBinary, "");
-  size = 0;
-  EXPECT_EQ(QueryValue(key, "empty", &type, buf, &size), kErrorSuccess);
-  EXPECT_EQ(size, 0u);
-  EXPECT_EQ(type, kRegBinary);
-  CloseKey(key);
-}
-
-TEST_F(RegistryTest, KeepsExactTypesAndBytesInAReadableFile) {
+TEST_F(RegistryTest, HivesAreReadableRegistryExportText) {
   HKey key = Create(kHKeyCurrentUser, "Software\\Corel\\Shared Settings\\19");
   Put(key, "Use Explorer style file dialogs", 0x80000009u, Dword(0));
   Put(key, "Odd", kRegSz, Utf8ToUtf16LeBytes("no terminator"));
@@ -162,14 +80,6 @@ TEST_F(RegistryTest, KeepsExactTypesAndBytesInAReadableFile) {
             std::string::npos);
   EXPECT_NE(file.find("@=\"default\""), std::string::npos);
 
-  SetHostRoot(root_);
-  DWord type = 0;
-  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Corel\\Shared Settings\\19",
-                "Use Explorer style file dialogs", &type),
-            Dword(0));
-  EXPECT_EQ(type, 0x80000009u);
-  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Corel\\Shared Settings\\19", "Odd"),
-            Utf8ToUtf16LeBytes("no terminator"));
 }
 
 TEST_F(RegistryTest, HivesAreSeparateAndCurrentUserFollowsTheLoginUser) {
@@ -192,48 +102,6 @@ TEST_F(RegistryTest, HivesAreSeparateAndCurrentUserFollowsTheLoginUser) {
   EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Classes\\.pdf", ""), "<no key>");
   SetHostRoot(root_);
   EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\Classes\\.pdf", ""), Sz("ann"));
-}
-
-TEST_F(RegistryTest, DeleteKeyRefusesSubKeysAndHandlesNoticeDeletion) {
-  HKey parent = Create(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox");
-  HKey child = Create(parent, "Child");
-  Put(child, "v", kRegDword, Dword(1));
-
-  EXPECT_EQ(DeleteKey(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox"), win::kErrorAccessDenied);
-  EXPECT_EQ(DeleteKey(kHKeyLocalMachine, "Software\\Missing"), win::kErrorFileNotFound);
-  EXPECT_EQ(DeleteKey(kHKeyLocalMachine, ""), win::kErrorAccessDenied);
-  EXPECT_EQ(DeleteKey(parent, "child"), kErrorSuccess);
-
-  std::string data;
-  std::string name;
-  EXPECT_EQ(QueryValue(child, "v", nullptr, &data), win::kErrorKeyDeleted);
-  EXPECT_EQ(SetValue(child, "v", kRegDword, "\0\0\0\0", 4), win::kErrorKeyDeleted);
-  EXPECT_EQ(EnumValue(child, 0, &name), win::kErrorKeyDeleted);
-  HKey sub = 0;
-  EXPECT_EQ(CreateKey(child, "x", kKeyAllAccess, &sub), win::kErrorKeyDeleted);
-  EXPECT_EQ(CloseKey(child), kErrorSuccess);
-  EXPECT_EQ(CloseKey(child), win::kErrorInvalidHandle);
-  EXPECT_EQ(QueryValue(child, "v", nullptr, &data), win::kErrorInvalidHandle);
-
-  EXPECT_EQ(DeleteKey(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox"), kErrorSuccess);
-  EXPECT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Wow6432Node\\Quillbox", kKeyRead, &sub),
-            win::kErrorFileNotFound);
-  CloseKey(parent);
-}
-
-TEST_F(RegistryTest, HandlesKeepTheRightsTheyWereOpenedWith) {
-  CloseKey(Create(kHKeyCurrentUser, "Software\\R"));
-  HKey key = 0;
-  ASSERT_EQ(OpenKey(kHKeyCurrentUser, "Software\\R", kKeyRead, &key), kErrorSuccess);
-  EXPECT_EQ(SetValue(key, "v", kRegSz, "\0\0", 2), win::kErrorAccessDenied);
-  HKey sub = 0;
-  EXPECT_EQ(CreateKey(key, "new", kKeyAllAccess, &sub), win::kErrorAccessDenied);
-  CloseKey(key);
-  ASSERT_EQ(OpenKey(kHKeyCurrentUser, "Software\\R", kKeyWrite, &key), kErrorSuccess);
-  EXPECT_EQ(SetValue(key, "v", kRegSz, "\0\0", 2), kErrorSuccess);
-  std::string data;
-  EXPECT_EQ(QueryValue(key, "v", nullptr, &data), win::kErrorAccessDenied);
-  CloseKey(key);
 }
 
 TEST_F(RegistryTest, ReadOnlyMarkStopsEveryWriteBelowItAndPersists) {
@@ -456,37 +324,18 @@ TEST_F(RegistryTest, AHiveCutAnywhereNeverLoadsInPart) {
   EXPECT_LE(untold, 7);  // the block ends: the header's, Software, Software\Cut and K0 to K3
 }
 
-TEST_F(RegistryTest, RefusesNamesThatAreNotUtf8OrBeyondWindowsLimits) {
+// A refused name leaves the hive's file as it was, byte for byte.
+TEST_F(RegistryTest, RefusedNamesLeaveTheHiveFileAsItWas) {
   const auto file = root_ / "registry/HKLM.reg";
   HKey key = Create(kHKeyLocalMachine, "Software\\Names");
   Put(key, "caf\xC3\xA9", kRegSz, Sz("cr\xC3\xA8me"));
   const std::string before = test::ReadFile(file);
-  const std::string tooLongValue(kMaxValueNameLength + 1, 'v');
-  const std::string tooLongKey(kMaxKeyNameLength + 1, 'k');
-  struct Case {
-    const char* what;
-    std::function<Long()> call;
-    Long expected;
-  };
   HKey out = 0;
-  const Case cases[] = {
-      {"value name", [&] { return SetValue(key, "bad\xE9", kRegSz, "a\0\0", 4); }, win::kErrorInvalidParameter},
-      {"key name", [&] { return CreateKey(key, "bad\xE9", kKeyAllAccess, &out); }, win::kErrorInvalidParameter},
-      {"opened key", [&] { return OpenKey(key, "bad\xE9", kKeyRead, &out); }, win::kErrorInvalidParameter},
-      {"queried value", [&] { std::string d; return QueryValue(key, "bad\xE9", nullptr, &d); }, win::kErrorInvalidParameter},
-      {"deleted value", [&] { return DeleteValue(key, "bad\xE9"); }, win::kErrorInvalidParameter},
-      {"value name too long", [&] { return SetValue(key, tooLongValue, kRegSz, "a\0\0", 4); }, win::kErrorInvalidParameter},
-      {"key name too long", [&] { return CreateKey(key, tooLongKey, kKeyAllAccess, &out); }, win::kErrorInvalidParameter},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
-  EXPECT_EQ(test::ReadFile(file), before);  // the other names unchanged, byte for byte
-  // At the limits exactly: accepted (the limits count UTF-16 units, not bytes).
-  Put(key, std::string(kMaxValueNameLength, 'v'), kRegDword, Dword(1));
-  std::string longKey;
-  for (std::size_t i = 0; i < kMaxKeyNameLength; ++i) longKey += "\xC3\xA9";
-  CloseKey(Create(key, longKey));
+  EXPECT_EQ(SetValue(key, "bad\xE9", kRegSz, "a\0\0", 4), win::kErrorInvalidParameter);
+  EXPECT_EQ(CreateKey(key, std::string(kMaxKeyNameLength + 1, 'k'), kKeyAllAccess, &out),
+            win::kErrorInvalidParameter);
+  EXPECT_EQ(test::ReadFile(file), before);
   CloseKey(key);
-  EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Names", "caf\xC3\xA9"), Sz("cr\xC3\xA8me"));
 }
 
 TEST_F(RegistryTest, ImportAppliesEachHiveInOneWriteOrNothing) {
@@ -525,15 +374,6 @@ TEST_F(RegistryTest, ImportAppliesEachHiveInOneWriteOrNothing) {
   EXPECT_NE(st.st_ino, inode);
   for (const auto& entry : std::filesystem::directory_iterator(root_ / "registry"))
     EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
-}
-
-TEST(RegistryRootTest, NamesRootKeys) {
-  EXPECT_EQ(RootKeyFromName("HKLM"), kHKeyLocalMachine);
-  EXPECT_EQ(RootKeyFromName("hkey_current_user"), kHKeyCurrentUser);
-  EXPECT_EQ(RootKeyFromName("HKCR"), kHKeyClassesRoot);
-  EXPECT_EQ(RootKeyFromName("HKU"), 0u);
-  EXPECT_EQ(RootKeyName(kHKeyLocalMachine), "HKEY_LOCAL_MACHINE");
-  EXPECT_EQ(RootKeyName(kHKeyClassesRoot), "HKEY_CLASSES_ROOT");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Late-bound automation: variants, class lookup, the emulated Outlook with its
-// add-in collection, and the Outlook security component.
+// Late-bound automation on the emulated host: class lookup, the emulated
+// Outlook with its add-in collection, and the Outlook security component.
 #include "platform/com.h"
 
 #include <gtest/gtest.h>
@@ -34,35 +34,6 @@ platform::HResult RaisedCode(Fn&& fn) {
     return e.ErrorCode();
   }
   return hr::kSOk;
-}
-
-TEST(OleVariantTest, ConvertsAsVariantChangeTypeDoes) {
-  EXPECT_TRUE(OleVariant(true).AsBool());
-  EXPECT_EQ(OleVariant(true).AsInt(), -1);
-  EXPECT_EQ(OleVariant(false).AsString(), "False");
-  EXPECT_TRUE(OleVariant(2).AsBool());
-  EXPECT_FALSE(OleVariant(0).AsBool());
-  EXPECT_EQ(OleVariant(-7).AsString(), "-7");
-  EXPECT_TRUE(OleVariant("true").AsBool());
-  EXPECT_FALSE(OleVariant("FALSE").AsBool());
-  EXPECT_TRUE(OleVariant("-1").AsBool());
-  EXPECT_EQ(OleVariant(" 42 ").AsInt(), 42);
-  EXPECT_TRUE(OleVariant().IsEmpty());
-  EXPECT_FALSE(OleVariant().AsBool());
-  EXPECT_EQ(OleVariant().AsString(), "");
-
-  const std::vector<std::function<void()>> mismatches = {
-      [] { OleVariant("yes").AsBool(); },
-      [] { OleVariant("12abc").AsInt(); },
-      [] { OleVariant("99999999999").AsInt(); },
-      [] { OleVariant(1).AsObject(); },
-      [] { OleVariant(OleObject()).AsObject(); },
-      [] { OleVariant(OleObject()).AsString(); },
-  };
-  for (std::size_t i = 0; i < mismatches.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(RaisedCode(mismatches[i]), hr::kDispETypeMismatch);
-  }
 }
 
 class ComTest : public HostFixture {

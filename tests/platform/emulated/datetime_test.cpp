@@ -119,23 +119,6 @@ TEST_F(LocalTimeTest, NowAndLocalTimeAgreeWithTheClock) {
   }
 }
 
-TEST(FormatSettingsTest, EnglishUnitedStatesValues) {
-  const auto& us = EnglishUsFormatSettings();
-  EXPECT_EQ(us.shortDateFormat, "M/d/yyyy");
-  EXPECT_EQ(us.longDateFormat, "dddd, MMMM d, yyyy");
-  EXPECT_EQ(us.shortTimeFormat, "h:mm AMPM");
-  EXPECT_EQ(us.longTimeFormat, "h:mm:ss AMPM");
-  EXPECT_EQ(us.dateSeparator, '/');
-  EXPECT_EQ(us.timeSeparator, ':');
-  EXPECT_EQ(us.timeAmString, "AM");
-  EXPECT_EQ(us.timePmString, "PM");
-  EXPECT_EQ(us.decimalSeparator, '.');
-  EXPECT_EQ(us.shortMonthNames[0], "Jan");
-  EXPECT_EQ(us.longMonthNames[8], "September");
-  EXPECT_EQ(us.shortDayNames[0], "Sun");
-  EXPECT_EQ(us.longDayNames[6], "Saturday");
-}
-
 class HostLocaleTest : public test::HostFixture {};
 
 TEST_F(HostLocaleTest, UserAndSystemLocalesComeFromTheHost) {

@@ -1,0 +1,254 @@
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "../../utils/files_test_holder.h"
+#include "host_fixture.h"
+#include "platform/files.h"
+#include "platform/emulated/host.h"
+#include "platform/shell_file_op.h"
+#include "platform/ui.h"
+
+namespace qb::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ChildHolder = test::FileHolder;
+
+class FilesTest : public test::HostFixture {
+ protected:
+  fs::path C(const std::string& rel) { return root_ / "drive_c" / rel; }
+  void Make(const std::string& rel, const std::string& bytes = "x") { test::WriteFile(C(rel), bytes); }
+  std::vector<std::string> Enumerate(const std::string& pattern) {
+    std::vector<std::string> names;
+    FindData d;
+    HFind h = FindFirstFile(pattern, &d);
+    if (h == kInvalidFindHandle) return names;
+    do names.push_back(d.fileName);
+    while (FindNextFile(h, &d));
+    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorNoMoreFiles));
+    FindClose(h);
+    return names;
+  }
+};
+
+using Names = std::vector<std::string>;
+
+// The root of a drive has no "." and "..".
+TEST_F(FilesTest, TheDriveRootHasNoDotEntries) {
+  Make("top.txt");
+  auto names = Enumerate("C:\\*");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0);
+  EXPECT_NE(std::find(names.begin(), names.end(), "top.txt"), names.end());
+}
+
+TEST_F(FilesTest, FindDataCarriesAttributesSizeAndTimes) {
+  Make("d/f.bin", std::string(1234, 'z'));
+  struct timespec times[2] = {{1000000000, 0}, {1500000001, 500000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, C("d/f.bin").c_str(), times, 0), 0);
+  FindData d;
+  HFind h = FindFirstFile("C:\\d\\f.bin", &d);
+  ASSERT_NE(h, kInvalidFindHandle);
+  FindClose(h);
+  EXPECT_EQ(d.fileSize, 1234u);
+  EXPECT_EQ(d.attributes, fa::kArchive);
+  EXPECT_EQ(FileTimeUnixSeconds(d.lastWriteTime), 1500000001);
+  EXPECT_EQ(FileTimeNanoseconds(d.lastWriteTime), 500000000);
+  EXPECT_EQ(FileTimeUnixSeconds(d.lastAccessTime), 1000000000);
+  EXPECT_NE(d.creationTime.value, 0u);
+  EXPECT_EQ(UnixTimeToFileTime(0).value, 116444736000000000ull);
+}
+
+TEST_F(FilesTest, AttributesLiveInDosAttribAndWriteBits) {
+  Make("a.txt");
+  ASSERT_TRUE(SetFileAttributes("C:\\A.TXT", fa::kHidden | fa::kSystem | fa::kReadOnly));
+  char buf[32] = {};
+  ssize_t n = ::getxattr(C("a.txt").c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_STREQ(buf, "0x6");
+  struct stat st;
+  ASSERT_EQ(::stat(C("a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+
+  ASSERT_TRUE(SetFileAttributes("C:\\a.txt", fa::kNormal));
+  ASSERT_EQ(::stat(C("a.txt").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+}
+
+TEST_F(FilesTest, EveryoneGrantOpensModeBitsAndInheritsThroughDefaultAcl) {
+  fs::create_directories(C("data/sub"));
+  Make("data/doc.txt");
+  ASSERT_EQ(::chmod(C("data").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(C("data/doc.txt").c_str(), 0600), 0);
+
+  Sid everyone;
+  ASSERT_TRUE(AllocateAndInitializeSid(kSecurityWorldAuthority, {kSecurityWorldRid}, &everyone));
+  EXPECT_EQ(SidToString(everyone), "S-1-1-0");
+  for (const char* path : {"C:\\data", "C:\\data\\doc.txt"}) {
+    Acl old;
+    ASSERT_EQ(GetNamedSecurityInfo(path, kSeFileObject, kDaclSecurityInformation, &old), win::kErrorSuccess);
+    // Nothing for Everyone yet on the folder; the file below already has it,
+    // passed on by the folder's inheritable grant as Windows passes it on.
+    bool has = false;
+    for (const auto& e : old.entries) has = has || e.trustee == everyone;
+    EXPECT_EQ(has, std::string(path) != "C:\\data") << path;
+    ExplicitAccess ea;
+    ea.permissions = access::kGenericAll;
+    ea.inheritance = ace::kSubContainersAndObjectsInherit;
+    ea.trustee = everyone;
+    Acl updated;
+    ASSERT_EQ(SetEntriesInAcl({ea}, old, &updated), win::kErrorSuccess);
+    ASSERT_EQ(SetNamedSecurityInfo(path, kSeFileObject, kDaclSecurityInformation, updated),
+              win::kErrorSuccess);
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(C("data").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0777u);
+  ASSERT_EQ(::stat(C("data/doc.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);  // files gain reading and writing, not running
+
+  acl_t def = ::acl_get_file(C("data").c_str(), ACL_TYPE_DEFAULT);
+  ASSERT_NE(def, nullptr);
+  char* text = ::acl_to_any_text(def, nullptr, ',', 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find("other::rwx"), std::string::npos) << text;
+  ::acl_free(text);
+  ::acl_free(def);
+  // What is made below now opens to everyone too, whatever the umask.
+  mode_t old = ::umask(077);
+  test::WriteFile(C("data/new.txt"), "n");
+  ::umask(old);
+  ASSERT_EQ(::stat(C("data/new.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0006, 0006u);
+
+  Acl read;
+  ASSERT_EQ(GetNamedSecurityInfo("C:\\data", kSeFileObject, kDaclSecurityInformation, &read), win::kErrorSuccess);
+  auto it = std::find_if(read.entries.begin(), read.entries.end(),
+                         [&](const AccessEntry& e) { return e.trustee == everyone; });
+  ASSERT_NE(it, read.entries.end());
+  EXPECT_EQ(it->mask, ace::kFileAllAccess);
+  EXPECT_EQ(it->inheritance, ace::kSubContainersAndObjectsInherit);
+  Acl dummy;
+  EXPECT_EQ(GetNamedSecurityInfo("C:\\missing", kSeFileObject, kDaclSecurityInformation, &dummy),
+            win::kErrorFileNotFound);
+}
+
+// --- The shell's file operation
+
+class ShellFileOpTest : public FilesTest {
+ protected:
+  int Run(unsigned func, const std::vector<std::string>& from, const std::vector<std::string>& to,
+          std::uint16_t flags, bool* aborted = nullptr) {
+    ShFileOpStruct op;
+    op.func = func;
+    op.from = MakeShellPathList(from);
+    op.to = MakeShellPathList(to);
+    op.flags = flags;
+    int rc = SHFileOperation(op);
+    if (aborted) *aborted = op.anyOperationsAborted;
+    return rc;
+  }
+  static constexpr std::uint16_t kQuiet = fof::kSilent | fof::kNoConfirmation | fof::kNoErrorUi;
+};
+
+// Only an operation told to allow undo fills the Recycle Bin.
+TEST_F(ShellFileOpTest, TheRecycleBinStaysEmptyWithoutAllowUndo) {
+  Make("t/a/b/c.txt");
+  Make("one.txt");
+  EXPECT_EQ(Run(fo::kDelete, {"C:\\t", "C:\\one.txt"}, {}, kQuiet), 0);
+  EXPECT_TRUE(ListRecycleBin().empty());
+  Make("busy/held.txt");
+  ChildHolder holder("C:\\busy\\held.txt", access::kGenericRead, share::kRead);
+  ASSERT_TRUE(holder.Holding());
+  EXPECT_EQ(Run(fo::kDelete, {"C:\\busy"}, {}, kQuiet | fof::kAllowUndo), win::kErrorSharingViolation);
+  EXPECT_TRUE(ListRecycleBin().empty());
+}
+
+TEST_F(ShellFileOpTest, AllowUndoMovesIntoTheRecycleBin) {
+  Make("docs/letter.txt", "Dear");
+  Make("again/letter.txt", "Second");
+  EXPECT_EQ(Run(fo::kDelete, {"C:\\docs\\letter.txt"}, {}, kQuiet | fof::kAllowUndo), 0);
+  EXPECT_EQ(Run(fo::kDelete, {"C:\\again\\letter.txt"}, {}, kQuiet | fof::kAllowUndo), 0);
+  EXPECT_FALSE(fs::exists(C("docs/letter.txt")));
+  auto items = ListRecycleBin();
+  ASSERT_EQ(items.size(), 2u);
+  std::sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.originalPath < b.originalPath; });
+  EXPECT_EQ(items[0].originalPath, "C:\\again\\letter.txt");
+  EXPECT_EQ(items[1].originalPath, "C:\\docs\\letter.txt");
+  EXPECT_EQ(test::ReadFile(items[0].storedPath), "Second");
+  EXPECT_EQ(test::ReadFile(items[1].storedPath), "Dear");
+  EXPECT_NE(items[0].storedPath, items[1].storedPath);
+  EXPECT_EQ(items[0].deletionDate.size(), 19u);
+  const std::string info = test::ReadFile(RecycleBinFolder() / "info" / (items[1].storedPath.filename().string() + ".trashinfo"));
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=/", 0), 0u) << info;
+}
+
+TEST_F(ShellFileOpTest, CopySecurityUnlessTold) {
+  Make("p/secret.txt");
+  fs::create_directories(C("q"));
+  ASSERT_EQ(::chmod(C("p/secret.txt").c_str(), 0600), 0);
+  EXPECT_EQ(Run(fo::kCopy, {"C:\\p\\secret.txt"}, {"C:\\q\\kept.txt"}, kQuiet), 0);
+  EXPECT_EQ(fs::status(C("q/kept.txt")).permissions() & fs::perms::all, fs::perms(0600));
+  mode_t old = ::umask(022);
+  EXPECT_EQ(Run(fo::kCopy, {"C:\\p\\secret.txt"}, {"C:\\q\\inherited.txt"}, kQuiet | fof::kNoCopySecurityAttribs), 0);
+  ::umask(old);
+  EXPECT_EQ(fs::status(C("q/inherited.txt")).permissions() & fs::perms::all, fs::perms(0644));
+}
+
+TEST_F(ShellFileOpTest, ConfirmationFollowsTheScriptAndErrorsShowUnlessSuppressed) {
+  Make("c/a.txt");
+  Make("c/b.txt");
+  ClearMessageLog();
+  ::setenv("QB_SHELL_CONFIRM", "no", 1);
+  bool aborted = false;
+  EXPECT_EQ(Run(fo::kDelete, {"C:\\c\\a.txt"}, {}, fof::kSilent | fof::kNoErrorUi, &aborted),
+            win::kErrorCancelled);
+  EXPECT_TRUE(aborted);
+  EXPECT_TRUE(fs::exists(C("c/a.txt")));
+  // The script is used up: the next question is answered Yes.
+  EXPECT_EQ(Run(fo::kDelete, {"C:\\c\\a.txt"}, {}, fof::kSilent | fof::kNoErrorUi, &aborted), 0);
+  EXPECT_FALSE(aborted);
+  EXPECT_FALSE(fs::exists(C("c/a.txt")));
+  ::unsetenv("QB_SHELL_CONFIRM");
+  EXPECT_TRUE(ReadMessageLog().empty());
+
+  EXPECT_EQ(Run(fo::kDelete, {"C:\\c\\missing.txt"}, {}, fof::kSilent | fof::kNoConfirmation),
+            win::kErrorFileNotFound);
+  auto log = ReadMessageLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].caption, "Error Deleting File or Folder");
+  EXPECT_NE(log[0].text.find("C:\\c\\missing.txt"), std::string::npos);
+  EXPECT_EQ(Run(fo::kDelete, {"C:\\c\\missing.txt"}, {}, kQuiet), win::kErrorFileNotFound);
+  EXPECT_EQ(ReadMessageLog().size(), 1u);
+}
+
+TEST_F(ShellFileOpTest, EveryRequestIsLogged) {
+  Make("l/a.txt");
+  ClearShellFileOpLog();
+  Run(fo::kCopy, {"C:\\l\\a.txt"}, {"C:\\l\\b.txt"}, 0x0614);
+  Run(fo::kDelete, {"C:\\l\\a.txt", "C:\\l\\b.txt"}, {}, 0x0240 | fof::kNoConfirmation);
+  auto log = ReadShellFileOpLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].func, fo::kCopy);
+  EXPECT_EQ(log[0].flags, 0x0614);
+  EXPECT_EQ(log[0].from, Names{"C:\\l\\a.txt"});
+  EXPECT_EQ(log[0].to, Names{"C:\\l\\b.txt"});
+  EXPECT_EQ(log[0].result, 0);
+  EXPECT_EQ(log[1].func, fo::kDelete);
+  EXPECT_EQ(log[1].flags, 0x0250);
+  EXPECT_EQ(log[1].from, (Names{"C:\\l\\a.txt", "C:\\l\\b.txt"}));
+  EXPECT_TRUE(log[1].to.empty());
+}
+
+}  // namespace
+}  // namespace qb::platform
