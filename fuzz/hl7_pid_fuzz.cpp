@@ -18,10 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TDataUtils& u = DataUtils();
   if ((data[0] & 1) == 0) {
     // Writing drops white space at a field's end, which can leave a value the
-    // reader maps ("M " reads as "M", then as "Male"): two rounds settle it.
-    const TRecHL7PID first = u.HL7ValueToRecHL7PID(qb::fuzz::AsText(bytes));
-    const TRecHL7PID second = u.HL7ValueToRecHL7PID(u.RecHL7PIDToHL7Value(first));
-    const std::string segment = u.RecHL7PIDToHL7Value(second);
+    // reader maps ("M " reads as "M", then as "Male"), and an eight-character
+    // birth date is reordered as YYYYMMDD each time it is read; the two can
+    // feed each other, but each such round drops two characters of white
+    // space, so a few rounds settle any segment.
+    std::string segment = u.RecHL7PIDToHL7Value(u.HL7ValueToRecHL7PID(qb::fuzz::AsText(bytes)));
+    for (int round = 0; round < 8; ++round) {
+      std::string next = u.RecHL7PIDToHL7Value(u.HL7ValueToRecHL7PID(segment));
+      if (next == segment) break;
+      segment = std::move(next);
+    }
     const TRecHL7PID settled = u.HL7ValueToRecHL7PID(segment);
     qb::fuzz::Require(u.RecHL7PIDToHL7Value(settled) == segment);
     // The record text keeps every field.
