@@ -101,21 +101,6 @@ class PlainObject : public Dispatch {
   std::map<std::string, OleVariant> values_;
 };
 
-[[noreturn]] void TypeMismatch() { throw EOleException(hr::kDispETypeMismatch); }
-
-bool ParseInt(const std::string& text, std::int32_t* value) {
-  std::size_t begin = text.find_first_not_of(' ');
-  std::size_t end = text.find_last_not_of(' ');
-  if (begin == std::string::npos) return false;
-  std::string trimmed = text.substr(begin, end - begin + 1);
-  char* stop = nullptr;
-  errno = 0;
-  long long parsed = std::strtoll(trimmed.c_str(), &stop, 10);
-  if (errno != 0 || *stop != '\0' || parsed < INT32_MIN || parsed > INT32_MAX) return false;
-  *value = static_cast<std::int32_t>(parsed);
-  return true;
-}
-
 }  // namespace
 
 std::string HResultMessage(HResult code) {
@@ -145,57 +130,6 @@ std::string HResultMessage(HResult code) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "OLE error %08X", static_cast<unsigned>(code));
   return buffer;
-}
-
-EOleException::EOleException(HResult code) : std::runtime_error(HResultMessage(code)), code_(code) {}
-
-bool OleVariant::AsBool() const {
-  switch (kind()) {
-    case Kind::kEmpty: return false;
-    case Kind::kBool: return std::get<bool>(value_);
-    case Kind::kInt: return std::get<std::int32_t>(value_) != 0;
-    case Kind::kString: {
-      const std::string& text = std::get<std::string>(value_);
-      if (SameTextAscii(text, "True")) return true;
-      if (SameTextAscii(text, "False")) return false;
-      std::int32_t number = 0;
-      if (ParseInt(text, &number)) return number != 0;
-      TypeMismatch();
-    }
-    case Kind::kObject: break;
-  }
-  TypeMismatch();
-}
-
-std::int32_t OleVariant::AsInt() const {
-  switch (kind()) {
-    case Kind::kEmpty: return 0;
-    case Kind::kBool: return std::get<bool>(value_) ? -1 : 0;
-    case Kind::kInt: return std::get<std::int32_t>(value_);
-    case Kind::kString: {
-      std::int32_t number = 0;
-      if (ParseInt(std::get<std::string>(value_), &number)) return number;
-      TypeMismatch();
-    }
-    case Kind::kObject: break;
-  }
-  TypeMismatch();
-}
-
-std::string OleVariant::AsString() const {
-  switch (kind()) {
-    case Kind::kEmpty: return {};
-    case Kind::kBool: return std::get<bool>(value_) ? "True" : "False";
-    case Kind::kInt: return std::to_string(std::get<std::int32_t>(value_));
-    case Kind::kString: return std::get<std::string>(value_);
-    case Kind::kObject: break;
-  }
-  TypeMismatch();
-}
-
-OleObject OleVariant::AsObject() const {
-  if (kind() == Kind::kObject && std::get<OleObject>(value_)) return std::get<OleObject>(value_);
-  TypeMismatch();
 }
 
 HResult CoInitialize() { return hr::kSOk; }

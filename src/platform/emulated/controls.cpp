@@ -16,6 +16,7 @@
 #include "platform/emulated/render.h"
 #include "platform/emulated/screen.h"
 #include "platform/emulated/host.h"
+#include "platform/shared/message_box_script.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -658,7 +659,7 @@ void TopLevelShown(HWnd window) {
     if (!f || !f->isForm || !(f->exStyle & ws_ex::kDlgModalFrame)) return;
   }
   bool scripted = false;
-  const int answer = NextScriptedAnswer(&scripted);
+  const int answer = shared::NextScriptedAnswer(&scripted);
   if (!scripted) return;
   std::vector<int> ids;
   std::string text;

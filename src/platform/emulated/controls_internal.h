@@ -36,10 +36,7 @@ void TopLevelShown(HWnd window);
 void QueueMessage(const Msg& msg, bool atFront);
 void SetWindowError(Long code);
 
-// Answered by the message-box module: the next scripted answer (0 when the
-// script is used up or the word is unknown); *scripted tells whether a
-// script is set at all.
-int NextScriptedAnswer(bool* scripted);
+// Answered by the message-box module.
 void AppendMessageLog(std::string_view caption, std::string_view text, DWord type, int answer, HWnd owner);
 
 }  // namespace qb::platform::emu

@@ -11,14 +11,11 @@
 #include "platform/emulated/files_internal.h"
 #include "platform/files.h"
 #include "platform/emulated/host.h"
+#include "platform/shared/acl_entries.h"
 
 namespace qb::platform {
 namespace {
 
-constexpr DWord kGenericRead = 0x80000000;
-constexpr DWord kGenericWrite = 0x40000000;
-constexpr DWord kGenericExecute = 0x20000000;
-constexpr DWord kGenericAll = 0x10000000;
 constexpr DWord kFileReadData = 0x0001;
 constexpr DWord kFileWriteData = 0x0002;
 constexpr DWord kFileExecute = 0x0020;
@@ -26,15 +23,6 @@ constexpr DWord kFileExecute = 0x0020;
 const Sid kEveryone{1, {0}};
 const Sid kCreatorOwner{3, {0}};
 const Sid kCreatorGroup{3, {1}};
-
-DWord MapGeneric(DWord mask) {
-  DWord out = mask & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll);
-  if (mask & kGenericAll) out |= ace::kFileAllAccess;
-  if (mask & kGenericRead) out |= ace::kFileGenericRead;
-  if (mask & kGenericWrite) out |= ace::kFileGenericWrite;
-  if (mask & kGenericExecute) out |= ace::kFileGenericExecute;
-  return out;
-}
 
 DWord BitsToMask(unsigned bits) {
   if ((bits & 7) == 7) return ace::kFileAllAccess;
@@ -46,7 +34,7 @@ DWord BitsToMask(unsigned bits) {
 }
 
 unsigned MaskToBits(DWord mask) {
-  mask = MapGeneric(mask);
+  mask = shared::MapGenericFileRights(mask);
   unsigned bits = 0;
   if (mask & kFileReadData) bits |= 4;
   if (mask & kFileWriteData) bits |= 2;
@@ -116,23 +104,6 @@ bool HasDefaultAcl(const std::filesystem::path& host, unsigned* u, unsigned* g, 
 
 }  // namespace
 
-bool AllocateAndInitializeSid(std::uint64_t authority, const std::vector<DWord>& subAuthorities,
-                              Sid* sid) {
-  if (!sid || subAuthorities.empty() || subAuthorities.size() > 8 || authority >= (1ULL << 48)) {
-    SetLastError(win::kErrorInvalidParameter);
-    return false;
-  }
-  sid->authority = authority;
-  sid->subAuthorities = subAuthorities;
-  return true;
-}
-
-std::string SidToString(const Sid& sid) {
-  std::string text = "S-1-" + std::to_string(sid.authority);
-  for (DWord sub : sid.subAuthorities) text += "-" + std::to_string(sub);
-  return text;
-}
-
 Long GetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo, Acl* dacl) {
   if (objectType != kSeFileObject || !(securityInfo & kDaclSecurityInformation) || !dacl)
     return win::kErrorInvalidParameter;
@@ -157,42 +128,7 @@ Long GetNamedSecurityInfo(std::string_view path, int objectType, DWord securityI
 }
 
 Long SetEntriesInAcl(const std::vector<ExplicitAccess>& entries, const Acl& oldAcl, Acl* newAcl) {
-  if (!newAcl) return win::kErrorInvalidParameter;
-  Acl result = oldAcl;
-  for (const auto& ea : entries) {
-    if (ea.trusteeForm != ace::kTrusteeIsSid || ea.trustee.subAuthorities.empty())
-      return win::kErrorInvalidParameter;
-    const DWord mask = MapGeneric(ea.permissions);
-    auto removeTrustee = [&] {
-      std::erase_if(result.entries, [&](const AccessEntry& e) { return e.trustee == ea.trustee; });
-    };
-    switch (ea.mode) {
-      case ace::kGrantAccess: {
-        bool merged = false;
-        for (auto& e : result.entries) {
-          if (e.allow && e.trustee == ea.trustee) {
-            e.mask |= mask;
-            e.inheritance |= ea.inheritance;
-            merged = true;
-            break;
-          }
-        }
-        if (!merged) result.entries.push_back({true, mask, ea.inheritance, ea.trustee});
-        break;
-      }
-      case ace::kSetAccess:
-        removeTrustee();
-        result.entries.push_back({true, mask, ea.inheritance, ea.trustee});
-        break;
-      case ace::kDenyAccess:
-        result.entries.insert(result.entries.begin(), {false, mask, ea.inheritance, ea.trustee});
-        break;
-      case ace::kRevokeAccess: removeTrustee(); break;
-      default: return win::kErrorInvalidParameter;
-    }
-  }
-  *newAcl = std::move(result);
-  return win::kErrorSuccess;
+  return shared::MergeAclEntries(entries, oldAcl, newAcl);
 }
 
 Long SetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo,

@@ -11,8 +11,6 @@
 namespace qb::platform {
 namespace {
 
-constexpr char kNotFound[] = "Outlook Security Manager is not found.";
-
 bool IsWarningFlag(std::string_view name) {
   return emu::SameMember(name, "DisableOOMWarnings") || emu::SameMember(name, "DisableSMAPIWarnings") ||
          emu::SameMember(name, "DisableCDOWarnings");
@@ -102,26 +100,6 @@ class SecurityServer : public Dispatch {
   OleObject outlook_;
 };
 
-// CreateComObject, answering nothing instead of raising.
-OleObject TryCreateServer() {
-  try {
-    return CreateComObject(kOlSecurityManagerClsid);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-// The component's own way to a server that was never registered: its
-// library on the search path registers itself.
-bool RegisterServerLibrary() {
-  HModule module = LoadLibrary(kOlSecurityManagerLibrary);
-  if (!module) return false;
-  bool registered = LibraryExports(module, "DllRegisterServer") &&
-                    !hr::Failed(CallLibraryEntryPoint(module, "DllRegisterServer"));
-  FreeLibrary(module);
-  return registered;
-}
-
 }  // namespace
 
 namespace emu {
@@ -129,39 +107,5 @@ void RegisterSecurityManagerClass() {
   RegisterEmulatedClass("OutlookSecurityManager", [] { return OleObject(std::make_shared<SecurityServer>()); });
 }
 }  // namespace emu
-
-TOlSecurityManager::TOlSecurityManager(void* /*owner*/) {
-  server_ = TryCreateServer();
-  if (!server_ && RegisterServerLibrary()) server_ = TryCreateServer();
-}
-
-TOlSecurityManager::~TOlSecurityManager() {
-  try {
-    Disconnect();
-  } catch (...) {
-  }
-}
-
-void TOlSecurityManager::ConnectTo(const OleObject& outlookApplication) {
-  if (!server_) throw EOlSecurityManagerError(kNotFound);
-  if (!outlookApplication) throw EOleException(hr::kEPointer);
-  server_->Call("ConnectTo", {OleVariant(outlookApplication)});
-}
-
-void TOlSecurityManager::Disconnect() {
-  if (server_) server_->Call("Disconnect");
-}
-
-bool TOlSecurityManager::Connected() const { return server_ && server_->Get("Connected").AsBool(); }
-
-bool TOlSecurityManager::GetFlag(std::string_view name) const {
-  return server_ ? server_->Get(name).AsBool() : false;
-}
-
-void TOlSecurityManager::SetFlag(std::string_view name, bool value) {
-  if (GetFlag(name) == value) return;
-  if (!server_) throw EOlSecurityManagerError(kNotFound);
-  server_->Set(name, value);
-}
 
 }  // namespace qb::platform

@@ -94,25 +94,6 @@ PACL ToAcl(const Acl& dacl, Long* rc) {
 
 PACL win32::MakeAcl(const Acl& dacl, Long* rc) { return ToAcl(dacl, rc); }
 
-bool AllocateAndInitializeSid(std::uint64_t authority, const std::vector<DWord>& subAuthorities, Sid* sid) {
-  if (!sid || subAuthorities.size() > 8 || authority >= (1ULL << 48)) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  sid->authority = authority;
-  sid->subAuthorities = subAuthorities;
-  return true;
-}
-
-std::string SidToString(const Sid& sid) {
-  SidPtr real = MakeSid(sid);
-  wchar_t* text = nullptr;
-  if (!real || !::ConvertSidToStringSidW(real.get(), &text)) return {};
-  std::string out = win32::Narrow(text);
-  ::LocalFree(text);
-  return out;
-}
-
 Long GetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo, Acl* dacl) {
   PACL acl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;

@@ -33,28 +33,4 @@ int SHFileOperation(ShFileOpStruct& op) {
   return rc;
 }
 
-std::string MakeShellPathList(const std::vector<std::string>& paths) {
-  std::string out;
-  for (const auto& p : paths) {
-    out += p;
-    out.push_back('\0');
-  }
-  out.push_back('\0');
-  if (paths.empty()) out.push_back('\0');
-  return out;
-}
-
-std::vector<std::string> SplitShellPathList(std::string_view list) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < list.size()) {
-    std::size_t end = list.find('\0', start);
-    if (end == std::string_view::npos) end = list.size();
-    if (end == start) break;
-    out.emplace_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 }  // namespace qb::platform

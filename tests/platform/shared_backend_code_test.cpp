@@ -1,0 +1,150 @@
+// Code every backend shares: security identifiers as text, access entries,
+// root key names and the unattended message box.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/shared/acl_entries.h"
+#include "platform/shared/message_box_script.h"
+#include "platform/sysinfo.h"
+#include "platform/ui.h"
+
+namespace qb::test {
+namespace {
+
+namespace pf = qb::platform;
+namespace shared = qb::platform::shared;
+
+TEST(SidTextTest, AuthorityIsDecimalUpTo32BitsAndHexadecimalBeyond) {
+  struct Case {
+    std::uint64_t authority;
+    std::vector<pf::DWord> subs;
+    const char* text;
+  } cases[] = {
+      {1, {0}, "S-1-1-0"},
+      {5, {21, 1, 2, 3, 1001}, "S-1-5-21-1-2-3-1001"},
+      {0xFFFFFFFFull, {4294967295u}, "S-1-4294967295-4294967295"},
+      {0x100000000ull, {7}, "S-1-0x000100000000-7"},
+      {0xFFFFFFFFFFFFull, {1}, "S-1-0xFFFFFFFFFFFF-1"},
+  };
+  for (const Case& c : cases) {
+    pf::Sid sid;
+    ASSERT_TRUE(pf::AllocateAndInitializeSid(c.authority, c.subs, &sid)) << c.text;
+    EXPECT_EQ(pf::SidToString(sid), c.text);
+  }
+}
+
+TEST(SidTextTest, AllocationRefusesWhatASidCannotHold) {
+  pf::Sid sid;
+  pf::SetLastError(0);
+  EXPECT_FALSE(pf::AllocateAndInitializeSid(1, {}, &sid));
+  EXPECT_EQ(pf::GetLastError(), pf::win::kErrorInvalidParameter);
+  EXPECT_FALSE(pf::AllocateAndInitializeSid(1, std::vector<pf::DWord>(9, 1), &sid));
+  EXPECT_FALSE(pf::AllocateAndInitializeSid(1ull << 48, {0}, &sid));
+  EXPECT_FALSE(pf::AllocateAndInitializeSid(1, {0}, nullptr));
+  EXPECT_TRUE(pf::AllocateAndInitializeSid(1, std::vector<pf::DWord>(8, 1), &sid));
+}
+
+TEST(AclEntriesTest, GenericRightsMapToFileRights) {
+  EXPECT_EQ(shared::MapGenericFileRights(0x10000000), pf::ace::kFileAllAccess);
+  EXPECT_EQ(shared::MapGenericFileRights(0x80000000 | 0x40000000),
+            pf::ace::kFileGenericRead | pf::ace::kFileGenericWrite);
+  EXPECT_EQ(shared::MapGenericFileRights(0x20000000 | 0x0001), pf::ace::kFileGenericExecute | 0x0001);
+}
+
+TEST(AclEntriesTest, DenyGoesFirstAndSetReplacesTheTrusteesEntries) {
+  const pf::Sid everyone{1, {0}}, owner{3, {0}};
+  pf::Acl start;
+  start.entries = {{true, pf::ace::kFileGenericRead, 0, everyone}, {false, 0x1, 0, everyone}};
+  pf::ExplicitAccess set;
+  set.mode = pf::ace::kSetAccess;
+  set.permissions = pf::ace::kFileAllAccess;
+  set.trustee = everyone;
+  pf::ExplicitAccess deny;
+  deny.mode = pf::ace::kDenyAccess;
+  deny.permissions = 0x40000000;
+  deny.trustee = owner;
+  pf::Acl out;
+  ASSERT_EQ(shared::MergeAclEntries({set, deny}, start, &out), pf::win::kErrorSuccess);
+  ASSERT_EQ(out.entries.size(), 2u);
+  EXPECT_FALSE(out.entries[0].allow);
+  EXPECT_EQ(out.entries[0].trustee, owner);
+  EXPECT_EQ(out.entries[0].mask, pf::ace::kFileGenericWrite);
+  EXPECT_TRUE(out.entries[1].allow);
+  EXPECT_EQ(out.entries[1].mask, pf::ace::kFileAllAccess);
+
+  pf::ExplicitAccess unknownMode = set;
+  unknownMode.mode = 9;
+  EXPECT_EQ(shared::MergeAclEntries({unknownMode}, start, &out), pf::win::kErrorInvalidParameter);
+}
+
+TEST(RootKeyNamesTest, LongAndShortNamesIgnoringCase) {
+  struct Case {
+    const char* name;
+    pf::reg::HKey key;
+  } cases[] = {
+      {"HKEY_CLASSES_ROOT", pf::reg::kHKeyClassesRoot}, {"hkcr", pf::reg::kHKeyClassesRoot},
+      {"HKEY_CURRENT_USER", pf::reg::kHKeyCurrentUser}, {"HKCU", pf::reg::kHKeyCurrentUser},
+      {"hkey_local_machine", pf::reg::kHKeyLocalMachine}, {"HKLM", pf::reg::kHKeyLocalMachine},
+      {"HKEY_USERS", 0}, {"", 0}, {"HKLM\\Software", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pf::reg::RootKeyFromName(c.name), c.key) << c.name;
+    if (c.key) {
+      EXPECT_EQ(pf::reg::RootKeyFromName(pf::reg::RootKeyName(c.key)), c.key);
+    }
+  }
+  EXPECT_EQ(pf::reg::RootKeyName(0), "");
+}
+
+TEST(MessageBoxScriptTest, AnAnswerTheBoxDoesNotOfferGivesItsDefault) {
+  namespace mb = pf::mb;
+  namespace id = pf::id;
+  struct Case {
+    pf::DWord type;
+    int scripted, answer;
+  } cases[] = {
+      {mb::kOk, id::kYes, id::kOk},
+      {mb::kYesNo, id::kYes, id::kYes},
+      {mb::kYesNo, 0, id::kNo},
+      {mb::kYesNo, id::kCancel, id::kNo},
+      {mb::kYesNoCancel, 0, id::kCancel},
+      {mb::kYesNoCancel | 0x30, id::kNo, id::kNo},  // the icon bits do not count
+      {mb::kAbortRetryIgnore, id::kOk, id::kAbort},
+      {mb::kRetryCancel, id::kRetry, id::kRetry},
+      {mb::kOkCancel, id::kNo, id::kCancel},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shared::SettleMessageBoxAnswer(c.type, c.scripted), c.answer) << c.type << " " << c.scripted;
+}
+
+TEST(MessageBoxScriptTest, TheScriptIsTakenInOrderAndStartsOverWhenItChanges) {
+  const std::optional<std::string> saved = pf::GetEnv("QB_MSGBOX_ANSWERS");
+  bool scripted = true;
+  pf::SetEnv("QB_MSGBOX_ANSWERS", "");
+  EXPECT_EQ(shared::NextScriptedAnswer(&scripted), 0);
+  EXPECT_FALSE(scripted);
+
+  pf::SetEnv("QB_MSGBOX_ANSWERS", "Yes,7,bogus,notoall");
+  EXPECT_EQ(shared::NextScriptedAnswer(&scripted), pf::id::kYes);
+  EXPECT_TRUE(scripted);
+  EXPECT_EQ(shared::NextScriptedAnswer(), pf::id::kNo);
+  EXPECT_EQ(shared::NextScriptedAnswer(), 0);
+  EXPECT_EQ(shared::NextScriptedAnswer(), 13);
+  EXPECT_EQ(shared::NextScriptedAnswer(), 0);  // used up
+
+  pf::SetEnv("QB_MSGBOX_ANSWERS", "cancel");
+  EXPECT_EQ(shared::NextScriptedAnswer(), pf::id::kCancel);
+  pf::SetEnv("QB_MSGBOX_ANSWERS", saved.value_or(""));
+}
+
+TEST(MessageBoxScriptTest, LogLineEscapesWhatWouldBreakTheLine) {
+  EXPECT_EQ(shared::MessageLogLine("Cap\ttion", "a\\b\r\nc"), "Cap\\ttion\ta\\\\b\\r\\nc");
+  for (std::string text : {"", "plain", "tab\there", "back\\slash\\", "lines\r\n\n", "\\t literal"})
+    EXPECT_EQ(shared::UnescapeLogField(shared::EscapeLogField(text)), text);
+}
+
+}  // namespace
+}  // namespace qb::test
