@@ -78,6 +78,8 @@ constexpr DWord kSetFont = 0x0030;
 constexpr DWord kKeyDown = 0x0100;
 constexpr DWord kKeyUp = 0x0101;
 constexpr DWord kChar = 0x0102;
+constexpr DWord kSysKeyDown = 0x0104;
+constexpr DWord kSysKeyUp = 0x0105;
 constexpr DWord kCommand = 0x0111;
 constexpr DWord kMouseMove = 0x0200;
 constexpr DWord kLButtonDown = 0x0201;
@@ -209,7 +211,9 @@ HWnd SetFocus(HWnd window);
 HWnd GetFocus();
 // Posts WM_CHAR for a WM_KEYDOWN that stands for a character (letters
 // without shift as lower case, digits, space, Enter, Escape, Tab,
-// Backspace); it is the next message the queue hands out. True when one was posted.
+// Backspace) to the key's window; the keyboard's next input comes after it
+// (a message posted before it may come first). True for every key message
+// (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP), a character or not.
 bool TranslateMessage(const Msg& msg);
 // Whether `window` is `parent` or lies inside it.
 bool IsChildOrSelf(HWnd parent, HWnd window);

@@ -73,7 +73,20 @@ void HostFixture::SetUp() {
   platform::ResetHostCaches();
 }
 
+namespace {
+
+BOOL CALLBACK DestroyLeftWindow(HWND hwnd, LPARAM) {
+  ::DestroyWindow(hwnd);
+  return TRUE;
+}
+
+}  // namespace
+
 void HostFixture::TearDown() {
+  // A window the test left open would take part in the next test's messages
+  // (a visible one hands out WM_PAINT), its procedure pointing into the
+  // test that ended.
+  ::EnumThreadWindows(::GetCurrentThreadId(), DestroyLeftWindow, 0);
   platform::ResetHostCaches();
   win32::SetTestOverrides("", "");
   for (const char* name :

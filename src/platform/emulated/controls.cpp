@@ -511,16 +511,19 @@ HWnd GetFocus() {
   return s.focus;
 }
 
+// As Windows answers: every key message counts as translated, whether it
+// makes a character or not.
 bool TranslateMessage(const Msg& msg) {
-  if (msg.message != wm::kKeyDown) return false;
+  if (msg.message != wm::kKeyDown)
+    return msg.message == wm::kKeyUp || msg.message == wm::kSysKeyDown || msg.message == wm::kSysKeyUp;
   const DWord key = static_cast<DWord>(msg.wParam);
   WParam ch = 0;
   if (key >= 'A' && key <= 'Z') ch = key - 'A' + 'a';
   else if ((key >= '0' && key <= '9') || key == vk::kSpace || key == vk::kReturn || key == vk::kEscape ||
            key == vk::kTab || key == vk::kBack)
     ch = key;
-  if (ch == 0) return false;
-  emu::QueueMessage({msg.hwnd, wm::kChar, ch, msg.lParam}, true);
+  // Posted keys stand for the keyboard here: the character goes ahead of them.
+  if (ch != 0) emu::QueueMessage({msg.hwnd, wm::kChar, ch, msg.lParam}, true);
   return true;
 }
 

@@ -306,9 +306,17 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
     return kInvalidFindHandle;
   }
   if (!HasWildcards(last)) {
-    // One name: the entry as the folder spells it.
+    // One name: the entry as the folder spells it. A last "." or ".." is
+    // resolved first, as Windows resolves the whole path: the entry is the
+    // folder it names, and a drive's root has no entry.
     if (last == "." || last == "..") {
-      state->names.push_back(last);
+      const std::filesystem::path named = ToHostPath(pat);
+      if (IsDriveRoot(ToWindowsPath(named))) {
+        SetLastError(win::kErrorFileNotFound);
+        return kInvalidFindHandle;
+      }
+      state->folder = named.parent_path();
+      state->names.push_back(named.filename().string());
     } else {
       auto host = ToHostPath(folder + "\\" + last);
       struct stat lst;

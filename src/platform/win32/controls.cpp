@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/text.h"
 #include "platform/win32/win32_internal.h"
 
 namespace qb::platform {
@@ -223,12 +224,36 @@ HWnd CreateFormWindow(std::string_view className, std::string_view caption, DWor
   return FromHwnd(hwnd);
 }
 
+// A form or a panel of this backend: the windows that hold controls.
+bool IsContainer(HWND hwnd) {
+  const auto proc = reinterpret_cast<WNDPROC>(::GetClassLongPtrW(hwnd, GCLP_WNDPROC));
+  return proc == FormProc || proc == PanelProc;
+}
+
 HWnd CreateControl(std::string_view className, std::string_view text, DWord style, const Rect& bounds, HWnd parent,
                    int id) {
-  std::wstring cls = Wide(className);
-  if (className == kPanelClass && !EnsureClass(cls, PanelProc)) return 0;
+  // Only the interface's classes, and only in a form or a panel: the system
+  // would make any class it knows, in any window.
+  std::string_view known;
+  for (std::string_view name : {kStaticClass, kButtonClass, kPanelClass})
+    if (SameTextI(className, name)) known = name;
+  if (known.empty()) {
+    ::SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return 0;
+  }
+  HWND parentWindow = ToHwnd(parent);
+  if (!::IsWindow(parentWindow)) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!IsContainer(parentWindow)) {
+    ::SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return 0;
+  }
+  std::wstring cls = Wide(known);
+  if (known == kPanelClass && !EnsureClass(cls, PanelProc)) return 0;
   HWND hwnd = ::CreateWindowExW(0, cls.c_str(), Wide(text).c_str(), style | WS_CHILD, bounds.left, bounds.top,
-                                bounds.Width(), bounds.Height(), ToHwnd(parent),
+                                bounds.Width(), bounds.Height(), parentWindow,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
                                 nullptr);
   if (!hwnd) return 0;

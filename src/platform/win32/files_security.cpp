@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/shared/acl_entries.h"
 #include "platform/win32/win32_internal.h"
 
 namespace qb::platform {
@@ -106,33 +107,11 @@ Long GetNamedSecurityInfo(std::string_view path, int objectType, DWord securityI
   return win::kErrorSuccess;
 }
 
+// The lists are plain data, merged as Windows merges them; the system's
+// SetEntriesInAcl would keep generic rights unmapped, where the interface's
+// entries hold the file rights they stand for.
 Long SetEntriesInAcl(const std::vector<ExplicitAccess>& entries, const Acl& oldAcl, Acl* newAcl) {
-  Long rc = 0;
-  PACL old = ToAcl(oldAcl, &rc);
-  if (!old) return rc;
-  std::vector<SidPtr> sids;
-  std::vector<EXPLICIT_ACCESSW> explicitEntries(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    sids.push_back(MakeSid(entries[i].trustee));
-    if (!sids.back()) {
-      ::LocalFree(old);
-      return win::kErrorInvalidParameter;
-    }
-    EXPLICIT_ACCESSW& ea = explicitEntries[i];
-    ea.grfAccessPermissions = entries[i].permissions;
-    ea.grfAccessMode = static_cast<ACCESS_MODE>(entries[i].mode);
-    ea.grfInheritance = entries[i].inheritance;
-    ea.Trustee.TrusteeForm = static_cast<TRUSTEE_FORM>(entries[i].trusteeForm);
-    ea.Trustee.TrusteeType = static_cast<TRUSTEE_TYPE>(entries[i].trusteeType);
-    ea.Trustee.ptstrName = static_cast<LPWSTR>(sids.back().get());
-  }
-  PACL made = nullptr;
-  DWORD result = ::SetEntriesInAclW(static_cast<ULONG>(explicitEntries.size()), explicitEntries.data(), old, &made);
-  ::LocalFree(old);
-  if (result != ERROR_SUCCESS) return static_cast<Long>(result);
-  if (newAcl) *newAcl = FromAcl(made);
-  ::LocalFree(made);
-  return win::kErrorSuccess;
+  return shared::MergeAclEntries(entries, oldAcl, newAcl);
 }
 
 Long SetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo, const Acl& dacl) {

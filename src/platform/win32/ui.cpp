@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/shared/message_box_script.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -21,6 +22,14 @@ namespace qb::platform {
 namespace {
 
 std::atomic<bool> g_terminated{false};
+
+// The end of the application goes with the machine: a fresh one (a test's)
+// starts with it running again.
+void MarkTerminated() {
+  static std::once_flag once;
+  std::call_once(once, [] { OnHostReset([] { g_terminated = false; }); });
+  g_terminated = true;
+}
 
 }  // namespace
 
@@ -40,7 +49,7 @@ void ProcessMessages() {
   Msg msg;
   while (PeekMessage(&msg, 0, 0, 0, pm::kRemove)) {
     if (msg.message == wm::kQuit) {
-      g_terminated = true;
+      MarkTerminated();
       break;
     }
     DispatchMessage(msg);
@@ -48,7 +57,7 @@ void ProcessMessages() {
 }
 
 void TerminateApplication() {
-  g_terminated = true;
+  MarkTerminated();
   PostQuitMessage(0);
 }
 

@@ -91,7 +91,16 @@ HWnd CreateTopLevelWindow(std::string_view className, std::string_view caption, 
   return FromHwnd(hwnd);
 }
 
-bool DestroyWindow(HWnd window) { return ::DestroyWindow(ToHwnd(window)) != FALSE; }
+// A handle that names no window is ERROR_INVALID_WINDOW_HANDLE, as Windows
+// answers (Wine answers ERROR_ACCESS_DENIED, taking it for another thread's).
+bool DestroyWindow(HWnd window) {
+  HWND hwnd = ToHwnd(window);
+  if (!::IsWindow(hwnd)) {
+    ::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return ::DestroyWindow(hwnd) != FALSE;
+}
 bool ShowWindow(HWnd window, int showCommand) { return ::ShowWindow(ToHwnd(window), showCommand) != FALSE; }
 bool IsWindowVisible(HWnd window) { return ::IsWindowVisible(ToHwnd(window)) != FALSE; }
 bool IsWindow(HWnd window) { return window != 0 && ::IsWindow(ToHwnd(window)) != FALSE; }

@@ -1,40 +1,21 @@
 // Forms and controls: geometry, text measuring, the stock controls'
 // behaviour, input routing, and the form class's modal loop.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host_fixture.h"
-#include "platform/controls.h"
-#include "platform/forms.h"
-#include "platform/windows.h"
+#include "controls_test_util.h"
 
 namespace qb::platform {
 namespace {
 
-constexpr DWord kDialog = ws::kPopup | ws::kCaption | ws::kSysMenu;
-constexpr LogFont kUiFont{"Segoe UI", -12, 400};
-
-class ControlsTest : public test::HostFixture {
- protected:
-  // A form whose procedure records the WM_COMMAND notifications it gets.
-  HWnd MakeForm(const Rect& bounds = {100, 100, 500, 300}) {
-    HWnd form = CreateFormWindow("TestForm", "Test", kDialog, ws_ex::kDlgModalFrame, bounds, 0,
-                                 [this](HWnd w, DWord m, WParam wp, LParam lp, const CopyData*) {
-                                   if (m == wm::kCommand) commands_.push_back({static_cast<int>(wp & 0xFFFF), static_cast<int>(wp >> 16), static_cast<HWnd>(lp)});
-                                   return DefWindowProc(w, m, wp, lp);
-                                 });
-    EXPECT_NE(form, 0u);
-    return form;
-  }
-  struct Command {
-    int id;
-    int code;
-    HWnd from;
-  };
-  std::vector<Command> commands_;
-};
+using namespace form_test;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
 
 TEST_F(ControlsTest, TextWrapsAtWordsAndGrowsByWholeLines) {
   const Long line = CalcTextRect(kUiFont, "", 300, dt::kWordBreak).Height();
@@ -151,144 +132,98 @@ TEST_F(ControlsTest, ButtonsNotifyThroughPanelsAndCheckBoxesToggle) {
   EXPECT_EQ(commands_.size(), 1u);
 }
 
-TEST_F(ControlsTest, MouseInputReachesTheVisibleControlUnderThePoint) {
-  HWnd form = MakeForm();
-  HWnd panel = CreateControl(kPanelClass, "", ws::kVisible, {0, 100, 300, 150}, form, 0);
-  HWnd check = CreateControl(kButtonClass, "Again", ws::kVisible | bs::kAutoCheckBox, {20, 5, 209, 22}, panel, 9);
-  HWnd hidden = CreateControl(kPanelClass, "", 0, {0, 0, 300, 300}, form, 0);
-  CreateControl(kButtonClass, "Under", ws::kVisible | bs::kAutoCheckBox, {0, 0, 300, 300}, hidden, 10);
-  ShowWindow(form, win::kSwShow);
-
-  auto pump = [] {
-    Msg msg;
-    while (PeekMessage(&msg, 0, 0, 0, pm::kRemove)) DispatchMessage(msg);
-  };
-  auto click = [&](int x, int y) {
-    const LParam point = static_cast<LParam>((x & 0xFFFF) | ((y & 0xFFFF) << 16));
-    PostMessage(form, wm::kLButtonDown, 1, point);
-    PostMessage(form, wm::kLButtonUp, 0, point);
-    pump();
-  };
-  click(25, 110);  // inside the check box: panel top 100 + box top 5
-  EXPECT_EQ(SendMessage(check, bm::kGetCheck, 0, 0), static_cast<LResult>(bst::kChecked));
-  ASSERT_EQ(commands_.size(), 1u);
-  EXPECT_EQ(commands_[0].id, 9);
-  click(25, 102);  // the panel above the box: nothing
-  click(250, 110);  // right of the box
-  EXPECT_EQ(commands_.size(), 1u);
-  // Released outside the control that was pressed: no click.
-  PostMessage(form, wm::kLButtonDown, 1, static_cast<LParam>(25 | (110 << 16)));
-  PostMessage(form, wm::kLButtonUp, 0, static_cast<LParam>(250 | (110 << 16)));
-  pump();
-  EXPECT_EQ(commands_.size(), 1u);
-}
-
-TEST_F(ControlsTest, TranslatedCharacterComesNextFromTheQueue) {
+// The character of a key reaches the key's window after its key-down. Whether
+// it overtakes a key message posted before it is not promised: Windows queues
+// it behind what is posted already (typed keys wait behind it).
+TEST_F(ControlsTest, TranslateMessageQueuesTheKeysCharacter) {
   HWnd form = MakeForm();
   PostMessage(form, wm::kKeyDown, 'Y', 1);
   PostMessage(form, wm::kKeyUp, 'Y', 0);
+  // Only the key messages: a visible window may be handed WM_PAINT meanwhile.
+  auto peekKey = [form](Msg* msg) { return PeekMessage(msg, form, wm::kKeyDown, wm::kSysKeyUp, pm::kRemove); };
   Msg msg;
-  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, pm::kRemove));
+  ASSERT_TRUE(peekKey(&msg));
   EXPECT_TRUE(TranslateMessage(msg));
-  std::vector<std::pair<DWord, WParam>> order;
-  while (PeekMessage(&msg, 0, 0, 0, pm::kRemove)) order.push_back({msg.message, msg.wParam});
-  ASSERT_EQ(order.size(), 2u);
-  EXPECT_EQ(order[0], (std::pair<DWord, WParam>{wm::kChar, 'y'}));
-  EXPECT_EQ(order[1].first, wm::kKeyUp);
+  std::vector<std::pair<DWord, WParam>> queued;
+  while (peekKey(&msg)) queued.push_back({msg.message, msg.wParam});
+  EXPECT_THAT(queued, UnorderedElementsAre(Pair(wm::kChar, WParam{'y'}), Pair(wm::kKeyUp, WParam{'Y'})));
 
   for (auto [key, ch] : {std::pair<DWord, WParam>{vk::kEscape, 27}, {vk::kReturn, 13}, {'7', '7'}}) {
     EXPECT_TRUE(TranslateMessage({form, wm::kKeyDown, key, 1}));
-    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, pm::kRemove));
+    ASSERT_TRUE(peekKey(&msg));
+    EXPECT_EQ(msg.hwnd, form);
+    EXPECT_EQ(msg.message, wm::kChar);
     EXPECT_EQ(msg.wParam, ch);
   }
-  EXPECT_FALSE(TranslateMessage({form, wm::kKeyDown, vk::kShift, 1}));
-  EXPECT_FALSE(TranslateMessage({form, wm::kKeyUp, 'Y', 1}));
+  // A key message counts as translated even when it makes no character;
+  // other messages are not translated.
+  EXPECT_TRUE(TranslateMessage({form, wm::kKeyDown, vk::kShift, 1}));
+  EXPECT_TRUE(TranslateMessage({form, wm::kKeyUp, 'Y', 1}));
+  EXPECT_FALSE(peekKey(&msg));
+  EXPECT_FALSE(TranslateMessage({form, wm::kCommand, 1, 0}));
 }
 
 // ---------------------------------------------------------------------------
 // The form class.
 
-class KeyForm : public TForm {
- public:
-  KeyForm() : TForm(nullptr, "KeyForm") {
-    SetClientWidth(300);
-    SetClientHeight(120);
-    panel = CreateControl(kPanelClass, "", ws::kVisible, {0, 70, 300, 120});
-    yes = CreateControl(kButtonClass, "Yes", ws::kVisible | bs::kPushButton, {10, 15, 85, 40}, panel, mr::kYes);
-    no = CreateControl(kButtonClass, "No", ws::kVisible | bs::kDefPushButton, {100, 15, 175, 40}, panel, mr::kNo);
-    SetModalResultOf(yes, mr::kYes);
-    SetModalResultOf(no, mr::kNo);
-  }
-  std::vector<std::string> seen;
-  bool consume = false;
-  HWnd panel, yes, no;
-
- protected:
-  void KeyDown(Word& key, TShiftState shift) override {
-    seen.push_back("down " + std::to_string(key) + (shift & ssShift ? " shift" : ""));
-    if (consume) key = 0;
-  }
-  void KeyPress(char& key) override {
-    seen.push_back(std::string("press ") + key);
-    if (key == 'q') Close();
-  }
-};
-
-class FormTest : public test::HostFixture {
- protected:
-  static void Keys(HWnd window, std::initializer_list<DWord> keys) {
-    for (DWord key : keys) {
-      PostMessage(window, wm::kKeyDown, key, 1);
-      PostMessage(window, wm::kKeyUp, key, static_cast<LParam>(0xC0000001u));
-    }
-  }
-};
+// Where in what a form saw an entry stands.
+std::ptrdiff_t At(const std::vector<std::string>& seen, const std::string& entry) {
+  return std::find(seen.begin(), seen.end(), entry) - seen.begin();
+}
 
 TEST_F(FormTest, EnterPressesTheVisibleDefaultButton) {
   KeyForm form;
   Keys(form.Handle(), {vk::kReturn});
-  EXPECT_EQ(form.ShowModal(), mr::kNo);
+  EXPECT_EQ(ShowModalWithin(form), mr::kNo);
   EXPECT_FALSE(IsWindowVisible(form.Handle()));
   EXPECT_FALSE(form.Modal());
   // Dialog keys come before KeyDown: Enter never reached it.
   EXPECT_TRUE(form.seen.empty());
+  Drain();
 
-  // A hidden default button is not pressed; the key goes on to KeyDown.
+  // A hidden default button is not pressed; the key goes on to KeyDown. Each
+  // key's character follows its key-down (a later key-down may come between).
   SetWindowPos(form.panel, 0, 0, 0, 0, 0, swp::kNoMove | swp::kNoSize | swp::kHideWindow);
   Keys(form.Handle(), {vk::kReturn, 'Q'});
-  EXPECT_EQ(form.ShowModal(), mr::kCancel);
-  EXPECT_EQ(form.seen, (std::vector<std::string>{"down 13", "press \r", "down 81", "press q"}));
+  EXPECT_EQ(ShowModalWithin(form), mr::kCancel);
+  EXPECT_THAT(form.seen, UnorderedElementsAre("down 13", "press \r", "down 81", "press q"));
+  EXPECT_LT(At(form.seen, "down 13"), At(form.seen, "press \r"));
+  EXPECT_LT(At(form.seen, "down 81"), At(form.seen, "press q"));
 }
 
 TEST_F(FormTest, KeyPreviewSeesControlsKeysAndConsumingStopsThem) {
   KeyForm form;
-  // Space typed at the focused Yes button clicks it, unless the form consumes the key.
+  // Space typed at the focused Yes button clicks it, unless the form consumes
+  // the key; the form's own 'q' then ends the loop.
   form.KeyPreview = true;
   form.consume = true;
   Keys(form.yes, {vk::kSpace});
-  PostMessage(form.Handle(), wm::kClose, 0, 0);
-  EXPECT_EQ(form.ShowModal(), mr::kCancel);
-  EXPECT_EQ(form.seen, (std::vector<std::string>{"down 32", "press  "}));
+  Keys(form.Handle(), {'Q'});
+  EXPECT_EQ(ShowModalWithin(form), mr::kCancel);
+  EXPECT_THAT(form.seen, UnorderedElementsAre("down 32", "press  ", "down 81", "press q"));
+  Drain();
 
   form.consume = false;
   form.seen.clear();
   Keys(form.yes, {vk::kShift, vk::kSpace});
-  EXPECT_EQ(form.ShowModal(), mr::kYes);
+  EXPECT_EQ(ShowModalWithin(form), mr::kYes);
+  ASSERT_FALSE(form.seen.empty());
   EXPECT_EQ(form.seen.front(), "down 16 shift");
+  Drain();
 
   // Without key preview the form sees only its own keys.
   form.KeyPreview = false;
   form.seen.clear();
   Keys(form.yes, {'Q'});
   Keys(form.Handle(), {'Q'});
-  EXPECT_EQ(form.ShowModal(), mr::kCancel);
+  EXPECT_EQ(ShowModalWithin(form), mr::kCancel);
   EXPECT_EQ(form.seen, (std::vector<std::string>{"down 81", "press q"}));
 }
 
 TEST_F(FormTest, QuitEndsTheModalLoopAndStaysForTheApplication) {
   KeyForm form;
   PostQuitMessage(3);
-  EXPECT_EQ(form.ShowModal(), mr::kCancel);
+  EXPECT_EQ(ShowModalWithin(form), mr::kCancel);
   Msg msg;
   ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, pm::kRemove));
   EXPECT_EQ(msg.message, wm::kQuit);

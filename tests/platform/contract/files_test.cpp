@@ -56,7 +56,9 @@ TEST_F(FilesTest, EnumeratesWithDosWildcardsInNameOrder) {
       {W("C:\\dir\\*.gz"), {"data.tar.gz"}},
       {W("C:\\dir\\sub*.*"), {"Sub.d"}},
       {W("C:\\dir\\b.TXT"), {"b.txt"}},
-      {W("C:\\dir\\.."), {".."}},
+      // A last "." or ".." is resolved first: the entry is the folder it names.
+      {W("C:\\dir\\Sub.d\\.."), {"dir"}},
+      {W("C:\\dir\\."), {"dir"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Enumerate(c.pattern), c.expected) << c.pattern;
 }
@@ -81,12 +83,24 @@ TEST_F(FilesTest, AttributesAreSetAndReadBack) {
   EXPECT_EQ(GetFileAttributes(W("C:\\nothing")), fa::kInvalid);
   EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound));
 
-  ASSERT_TRUE(SetFileAttributes(W("C:\\A.TXT"), fa::kHidden | fa::kSystem | fa::kReadOnly));
-  EXPECT_EQ(GetFileAttributes(W("C:\\a.txt")), fa::kHidden | fa::kSystem | fa::kReadOnly);
+  ASSERT_TRUE(SetFileAttributes(W("C:\\A.TXT"), fa::kHidden | fa::kReadOnly));
+  EXPECT_EQ(GetFileAttributes(W("C:\\a.txt")) & (fa::kHidden | fa::kSystem | fa::kReadOnly),
+            fa::kHidden | fa::kReadOnly);
+  ASSERT_TRUE(SetFileAttributes(W("C:\\folder"), fa::kHidden));
+  EXPECT_EQ(GetFileAttributes(W("C:\\folder")), fa::kDirectory | fa::kHidden);
+  EXPECT_FALSE(SetFileAttributes(W("C:\\nothing"), fa::kHidden));
+}
 
+// The set given replaces the file's attributes, the archive mark included;
+// a file without any reads back as FILE_ATTRIBUTE_NORMAL.
+TEST_F(FilesTest, SetFileAttributesReplacesTheWholeSet) {
+  Make("a.txt");
+  ASSERT_TRUE(SetFileAttributes(W("C:\\a.txt"), fa::kHidden | fa::kSystem | fa::kReadOnly));
+  EXPECT_EQ(GetFileAttributes(W("C:\\a.txt")), fa::kHidden | fa::kSystem | fa::kReadOnly);
   ASSERT_TRUE(SetFileAttributes(W("C:\\a.txt"), fa::kNormal));
   EXPECT_EQ(GetFileAttributes(W("C:\\a.txt")), fa::kNormal);
-  EXPECT_FALSE(SetFileAttributes(W("C:\\nothing"), fa::kHidden));
+  ASSERT_TRUE(SetFileAttributes(W("C:\\a.txt"), fa::kArchive));
+  EXPECT_EQ(GetFileAttributes(W("C:\\a.txt")), fa::kArchive);
 }
 
 TEST_F(FilesTest, ShareModesDecideWhichOpensMayMeet) {
@@ -167,25 +181,51 @@ TEST_F(FilesTest, CreateFileDispositionsAndRefusals) {
   EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
   CloseFileHandle(f);
 
-  // CREATE_ALWAYS truncates, but not a hidden file unless the caller says hidden.
-  ASSERT_TRUE(SetFileAttributes(W("C:\\new.txt"), fa::kHidden));
-  EXPECT_EQ(CreateFile(W("C:\\new.txt"), rw, share::kNone, disposition::kCreateAlways), kInvalidFileHandle);
-  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
-  f = CreateFile(W("C:\\new.txt"), rw, share::kNone, disposition::kCreateAlways, fa::kHidden);
+  // CREATE_ALWAYS truncates.
+  f = CreateFile(W("C:\\new.txt"), rw, share::kNone, disposition::kCreateAlways);
   ASSERT_NE(f, kInvalidFileHandle);
   CloseFileHandle(f);
   EXPECT_EQ(fs::file_size(C("new.txt")), 0u);
-  EXPECT_TRUE(GetFileAttributes(W("C:\\new.txt")) & fa::kHidden);
 
-  // A read-only file opens for reading only, whoever the host user is.
-  ASSERT_TRUE(SetFileAttributes(W("C:\\new.txt"), fa::kReadOnly));
-  EXPECT_EQ(CreateFile(W("C:\\new.txt"), rw, share::kRead, disposition::kOpenExisting), kInvalidFileHandle);
-  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
-  EXPECT_FALSE(DeleteFile(W("C:\\new.txt")));
-  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
   fs::create_directories(C("dir"));
   EXPECT_EQ(CreateFile(W("C:\\dir"), access::kGenericRead, share::kRead, disposition::kOpenExisting),
             kInvalidFileHandle);
+}
+
+// A read-only file opens for reading only and is not deleted, whoever the
+// user is.
+TEST_F(FilesTest, AReadOnlyFileOpensForReadingOnly) {
+  Make("ro.txt", "data");
+  ASSERT_TRUE(SetFileAttributes(W("C:\\ro.txt"), fa::kReadOnly));
+  HFile f = CreateFile(W("C:\\ro.txt"), access::kGenericRead | access::kGenericWrite, share::kRead,
+                       disposition::kOpenExisting);
+  EXPECT_EQ(f, kInvalidFileHandle);
+  if (f != kInvalidFileHandle) CloseFileHandle(f);
+  else EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
+  f = CreateFile(W("C:\\ro.txt"), access::kGenericRead, share::kRead, disposition::kOpenExisting);
+  EXPECT_NE(f, kInvalidFileHandle);
+  if (f != kInvalidFileHandle) CloseFileHandle(f);
+  EXPECT_FALSE(DeleteFile(W("C:\\ro.txt")));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
+  EXPECT_EQ(test::ReadFile(C("ro.txt")), "data");
+}
+
+// CREATE_ALWAYS does not replace a hidden or system file unless the caller
+// asks for the same attributes.
+TEST_F(FilesTest, CreateAlwaysReplacesAHiddenFileOnlyWhenAskedHidden) {
+  const DWord rw = access::kGenericRead | access::kGenericWrite;
+  Make("hidden.txt", "data");
+  ASSERT_TRUE(SetFileAttributes(W("C:\\hidden.txt"), fa::kHidden));
+  HFile f = CreateFile(W("C:\\hidden.txt"), rw, share::kNone, disposition::kCreateAlways);
+  EXPECT_EQ(f, kInvalidFileHandle);
+  if (f != kInvalidFileHandle) CloseFileHandle(f);
+  else EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
+  EXPECT_EQ(test::ReadFile(C("hidden.txt")), "data");
+  f = CreateFile(W("C:\\hidden.txt"), rw, share::kNone, disposition::kCreateAlways, fa::kHidden);
+  ASSERT_NE(f, kInvalidFileHandle);
+  CloseFileHandle(f);
+  EXPECT_EQ(fs::file_size(C("hidden.txt")), 0u);
+  EXPECT_TRUE(GetFileAttributes(W("C:\\hidden.txt")) & fa::kHidden);
 }
 
 TEST_F(FilesTest, FolderOperations) {
@@ -211,9 +251,7 @@ TEST_F(FilesTest, MoveAndCopyFollowWindowsRules) {
   EXPECT_TRUE(MoveFileEx(W("C:\\a.txt"), W("C:\\b.txt"), movefile::kReplaceExisting));
   EXPECT_EQ(test::ReadFile(C("b.txt")), "AAA");
   EXPECT_FALSE(fs::exists(C("a.txt")));
-  // A change of letter case is a rename of the same entry.
-  EXPECT_TRUE(MoveFile(W("C:\\b.txt"), W("C:\\B.TXT")));
-  EXPECT_EQ(Enumerate(W("C:\\b.txt")), Names{"B.TXT"});
+  ASSERT_TRUE(MoveFile(W("C:\\b.txt"), W("C:\\B.TXT")));
 
   ASSERT_TRUE(SetFileAttributes(W("C:\\B.TXT"), fa::kHidden | fa::kArchive));
   FileAttributeData source;
@@ -231,6 +269,16 @@ TEST_F(FilesTest, MoveAndCopyFollowWindowsRules) {
   EXPECT_EQ(test::ReadFile(C("copy.txt")), "O");
   EXPECT_FALSE(CopyFile(W("C:\\missing.txt"), W("C:\\x.txt"), false));
   EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound));
+}
+
+// A change of letter case is a rename of the same entry.
+TEST_F(FilesTest, ACaseOnlyRenameTakesTheNewSpelling) {
+  Make("b.txt", "B");
+  EXPECT_TRUE(MoveFile(W("C:\\b.txt"), W("C:\\B.TXT")));
+  EXPECT_EQ(Enumerate(W("C:\\b.txt")), Names{"B.TXT"});
+  EXPECT_TRUE(MoveFileEx(W("C:\\B.TXT"), W("C:\\b.Txt"), movefile::kReplaceExisting));
+  EXPECT_EQ(Enumerate(W("C:\\*.txt")), Names{"b.Txt"});
+  EXPECT_EQ(test::ReadFile(C("b.Txt")), "B");
 }
 
 TEST_F(FilesTest, SetEntriesInAclMergesRevokesAndChecksTrustees) {
@@ -304,10 +352,18 @@ TEST_F(ShellFileOpTest, AFileInUseIsNotDeleted) {
   ChildHolder holder(W("C:\\busy\\held.txt"), access::kGenericRead, share::kRead);
   ASSERT_TRUE(holder.Holding());
   EXPECT_EQ(Run(fo::kDelete, {W("C:\\busy")}, {}, kQuiet), win::kErrorSharingViolation);
-  EXPECT_EQ(Run(fo::kDelete, {W("C:\\busy")}, {}, kQuiet | fof::kAllowUndo), win::kErrorSharingViolation);
   EXPECT_TRUE(fs::exists(C("busy/held.txt")));
   holder.Release();
   EXPECT_EQ(Run(fo::kDelete, {W("C:\\busy")}, {}, kQuiet), 0);
+}
+
+// Nor is it moved to the Recycle Bin.
+TEST_F(ShellFileOpTest, AFileInUseIsNotRecycled) {
+  Make("busy/held.txt");
+  ChildHolder holder(W("C:\\busy\\held.txt"), access::kGenericRead, share::kRead);
+  ASSERT_TRUE(holder.Holding());
+  EXPECT_EQ(Run(fo::kDelete, {W("C:\\busy")}, {}, kQuiet | fof::kAllowUndo), win::kErrorSharingViolation);
+  EXPECT_TRUE(fs::exists(C("busy/held.txt")));
 }
 
 TEST_F(ShellFileOpTest, CopyIntoFoldersOntoNamesAndWholeTrees) {
@@ -324,46 +380,73 @@ TEST_F(ShellFileOpTest, CopyIntoFoldersOntoNamesAndWholeTrees) {
   EXPECT_EQ(Run(fo::kCopy, {W("C:\\src\\a.txt")}, {W("C:\\deep\\er\\x.txt")}, kQuiet | fof::kNoConfirmMkDir), 0);
   EXPECT_EQ(test::ReadFile(C("deep/er/x.txt")), "A");
   EXPECT_TRUE(fs::exists(C("src/a.txt")));
-  EXPECT_EQ(Run(fo::kCopy, {W("C:\\src")}, {W("C:\\src\\sub\\inner")}, kQuiet), de::kDestSubtree);
   EXPECT_EQ(Run(fo::kCopy, {W("C:\\src\\a.txt")}, {W("C:\\src\\a.txt")}, kQuiet), de::kSameFile);
+}
+
+// A folder is not copied into its own subtree; a file copied onto itself
+// with rename-on-collision gets the name Windows gives a copy.
+TEST_F(ShellFileOpTest, CopyIntoItsOwnSubtreeOrOntoItself) {
+  Make("src/a.txt", "A");
+  Make("src/sub/b.txt", "B");
+  EXPECT_EQ(Run(fo::kCopy, {W("C:\\src")}, {W("C:\\src\\sub\\inner")}, kQuiet), de::kDestSubtree);
+  EXPECT_FALSE(fs::exists(C("src/sub/inner")));
   EXPECT_EQ(Run(fo::kCopy, {W("C:\\src\\a.txt")}, {W("C:\\src\\a.txt")}, kQuiet | fof::kRenameOnCollision), 0);
   EXPECT_EQ(test::ReadFile(C("src/a - Copy.txt")), "A");
 }
 
 // The answers Windows gives for odd requests; nothing changes on disk.
-TEST_F(ShellFileOpTest, OddRequestsGetWindowsAnswers) {
-  Make("odd/a.txt", "A");
-  fs::create_directories(C("odd/dir"));
-  const struct {
-    const char* what;
-    unsigned func;
-    std::vector<std::string> from, to;
-    int result;
-  } cases[] = {
+struct OddRequest {
+  const char* what;
+  unsigned func;
+  std::vector<std::string> from, to;
+  int result;
+};
+
+class OddRequestTest : public ShellFileOpTest {
+ protected:
+  void Check(const std::vector<OddRequest>& cases) {
+    Make("odd/a.txt", "A");
+    fs::create_directories(C("odd/dir"));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(Run(c.func, c.from, c.to, kQuiet), c.result);
+    }
+    EXPECT_EQ(test::ReadFile(C("odd/a.txt")), "A");
+    EXPECT_TRUE(fs::is_directory(C("odd/dir")));
+    EXPECT_FALSE(fs::exists(C("odd/new")));
+    EXPECT_FALSE(fs::exists(C("odd/b.txt")));
+    EXPECT_FALSE(fs::exists(C("odd/dir/dir")));
+    EXPECT_FALSE(fs::exists(C("odd/dir/a.txt")));
+  }
+};
+
+TEST_F(OddRequestTest, AnswersOfEveryWindows) {
+  Check({
       {"delete nothing", fo::kDelete, {}, {}, win::kErrorAccessDenied},
       {"copy nothing", fo::kCopy, {}, {W("C:\\odd\\dir")}, win::kErrorAccessDenied},
       {"move nothing", fo::kMove, {}, {W("C:\\odd\\dir")}, win::kErrorAccessDenied},
+      {"copy a file onto itself", fo::kCopy, {W("C:\\odd\\a.txt")}, {W("C:\\odd\\a.txt")}, de::kSameFile},
+  });
+}
+
+// Where Windows XP answered otherwise (access denied, cancelled, 1026, or
+// success doing something else), Vista and later answer these.
+TEST_F(OddRequestTest, AnswersOfVistaAndLater) {
+  Check({
       {"rename nothing", fo::kRename, {}, {W("C:\\odd\\b.txt")}, de::kManySrc1Dest},
       {"rename to no name", fo::kRename, {W("C:\\odd\\a.txt")}, {}, de::kDiffDir},
+      {"rename into another folder", fo::kRename, {W("C:\\odd\\a.txt")}, {W("C:\\odd\\dir\\a.txt")}, de::kDiffDir},
       {"delete a missing file", fo::kDelete, {W("C:\\odd\\none.txt")}, {}, win::kErrorFileNotFound},
       {"copy a missing file", fo::kCopy, {W("C:\\odd\\none.txt")}, {W("C:\\odd\\new")}, win::kErrorFileNotFound},
       {"rename a missing file", fo::kRename, {W("C:\\odd\\none.txt")}, {W("C:\\odd\\n.txt")}, win::kErrorFileNotFound},
-      {"copy a file onto itself", fo::kCopy, {W("C:\\odd\\a.txt")}, {W("C:\\odd\\a.txt")}, de::kSameFile},
       {"move a file onto itself", fo::kMove, {W("C:\\odd\\a.txt")}, {W("C:\\odd\\a.txt")}, de::kSameFile},
       {"copy a folder onto itself", fo::kCopy, {W("C:\\odd\\dir")}, {W("C:\\odd\\dir")}, de::kDestSubtree},
       {"move a folder onto itself", fo::kMove, {W("C:\\odd\\dir")}, {W("C:\\odd\\dir")}, de::kDestSubtree},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(Run(c.func, c.from, c.to, kQuiet), c.result);
-  }
-  EXPECT_EQ(test::ReadFile(C("odd/a.txt")), "A");
-  EXPECT_TRUE(fs::is_directory(C("odd/dir")));
-  EXPECT_FALSE(fs::exists(C("odd/new")));
-  EXPECT_FALSE(fs::exists(C("odd/b.txt")));
+  });
 }
 
-TEST_F(ShellFileOpTest, MoveMergesFoldersAndRenameStaysInItsFolder) {
+// A folder moved where one of its name exists is merged into it.
+TEST_F(ShellFileOpTest, MoveMergesFolders) {
   Make("from/a.txt", "A");
   Make("from/sub/b.txt", "B");
   Make("to/from/old.txt", "O");
@@ -372,12 +455,25 @@ TEST_F(ShellFileOpTest, MoveMergesFoldersAndRenameStaysInItsFolder) {
   EXPECT_EQ(test::ReadFile(C("to/from/a.txt")), "A");
   EXPECT_EQ(test::ReadFile(C("to/from/sub/b.txt")), "B");
   EXPECT_EQ(test::ReadFile(C("to/from/old.txt")), "O");
+}
 
-  EXPECT_EQ(Run(fo::kRename, {W("C:\\to\\from\\a.txt")}, {W("C:\\to\\from\\z.txt")}, kQuiet), 0);
-  EXPECT_EQ(test::ReadFile(C("to/from/z.txt")), "A");
-  EXPECT_EQ(Run(fo::kRename, {W("C:\\to\\from\\z.txt")}, {W("C:\\elsewhere\\z.txt")}, kQuiet), de::kDiffDir);
-  EXPECT_EQ(Run(fo::kRename, {W("C:\\to\\from\\z.txt")}, {W("C:\\to\\from\\old.txt")}, kQuiet),
-            win::kErrorAlreadyExists);
+TEST_F(ShellFileOpTest, RenameRenamesInPlace) {
+  Make("dir/a.txt", "A");
+  Make("dir/old.txt", "O");
+  EXPECT_EQ(Run(fo::kRename, {W("C:\\dir\\a.txt")}, {W("C:\\dir\\z.txt")}, kQuiet), 0);
+  EXPECT_EQ(test::ReadFile(C("dir/z.txt")), "A");
+  EXPECT_FALSE(fs::exists(C("dir/a.txt")));
+  // Onto a name in use: Windows XP refuses, Vista and later replace it; no
+  // content may be lost either way.
+  const int onto = Run(fo::kRename, {W("C:\\dir\\z.txt")}, {W("C:\\dir\\old.txt")}, kQuiet);
+  if (onto == 0) {
+    EXPECT_FALSE(fs::exists(C("dir/z.txt")));
+    EXPECT_EQ(test::ReadFile(C("dir/old.txt")), "A");
+  } else {
+    EXPECT_EQ(onto, win::kErrorAlreadyExists);
+    EXPECT_EQ(test::ReadFile(C("dir/z.txt")), "A");
+    EXPECT_EQ(test::ReadFile(C("dir/old.txt")), "O");
+  }
 }
 
 }  // namespace

@@ -1,90 +1,49 @@
-// Forms and controls: geometry, text measuring, the stock controls'
-// behaviour, input routing, and the form class's modal loop.
+// Forms and controls on the emulated host: the mouse posted to a form, and
+// the host's screen.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
-#include "host_fixture.h"
-#include "platform/controls.h"
-#include "platform/forms.h"
+#include "../contract/controls_test_util.h"
 #include "platform/emulated/host.h"
-#include "platform/windows.h"
 
 namespace qb::platform {
 namespace {
 
-constexpr DWord kDialog = ws::kPopup | ws::kCaption | ws::kSysMenu;
-constexpr LogFont kUiFont{"Segoe UI", -12, 400};
+using namespace form_test;
 
-class ControlsTest : public test::HostFixture {
- protected:
-  // A form whose procedure records the WM_COMMAND notifications it gets.
-  HWnd MakeForm(const Rect& bounds = {100, 100, 500, 300}) {
-    HWnd form = CreateFormWindow("TestForm", "Test", kDialog, ws_ex::kDlgModalFrame, bounds, 0,
-                                 [this](HWnd w, DWord m, WParam wp, LParam lp, const CopyData*) {
-                                   if (m == wm::kCommand) commands_.push_back({static_cast<int>(wp & 0xFFFF), static_cast<int>(wp >> 16), static_cast<HWnd>(lp)});
-                                   return DefWindowProc(w, m, wp, lp);
-                                 });
-    EXPECT_NE(form, 0u);
-    return form;
-  }
-  struct Command {
-    int id;
-    int code;
-    HWnd from;
+// Mouse messages posted to a form stand for the mouse here: they reach the
+// control under the point (on Windows the system routes real input, and a
+// posted message stays with the window it was posted to).
+TEST_F(ControlsTest, MouseInputReachesTheVisibleControlUnderThePoint) {
+  HWnd form = MakeForm();
+  HWnd panel = CreateControl(kPanelClass, "", ws::kVisible, {0, 100, 300, 150}, form, 0);
+  HWnd check = CreateControl(kButtonClass, "Again", ws::kVisible | bs::kAutoCheckBox, {20, 5, 209, 22}, panel, 9);
+  HWnd hidden = CreateControl(kPanelClass, "", 0, {0, 0, 300, 300}, form, 0);
+  CreateControl(kButtonClass, "Under", ws::kVisible | bs::kAutoCheckBox, {0, 0, 300, 300}, hidden, 10);
+  ShowWindow(form, win::kSwShow);
+
+  auto pump = [] {
+    Msg msg;
+    while (PeekMessage(&msg, 0, 0, 0, pm::kRemove)) DispatchMessage(msg);
   };
-  std::vector<Command> commands_;
-};
-
-
-
-
-
-
-
-// ---------------------------------------------------------------------------
-// The form class.
-
-class KeyForm : public TForm {
- public:
-  KeyForm() : TForm(nullptr, "KeyForm") {
-    SetClientWidth(300);
-    SetClientHeight(120);
-    panel = CreateControl(kPanelClass, "", ws::kVisible, {0, 70, 300, 120});
-    yes = CreateControl(kButtonClass, "Yes", ws::kVisible | bs::kPushButton, {10, 15, 85, 40}, panel, mr::kYes);
-    no = CreateControl(kButtonClass, "No", ws::kVisible | bs::kDefPushButton, {100, 15, 175, 40}, panel, mr::kNo);
-    SetModalResultOf(yes, mr::kYes);
-    SetModalResultOf(no, mr::kNo);
-  }
-  std::vector<std::string> seen;
-  bool consume = false;
-  HWnd panel, yes, no;
-
- protected:
-  void KeyDown(Word& key, TShiftState shift) override {
-    seen.push_back("down " + std::to_string(key) + (shift & ssShift ? " shift" : ""));
-    if (consume) key = 0;
-  }
-  void KeyPress(char& key) override {
-    seen.push_back(std::string("press ") + key);
-    if (key == 'q') Close();
-  }
-};
-
-class FormTest : public test::HostFixture {
- protected:
-  static void Keys(HWnd window, std::initializer_list<DWord> keys) {
-    for (DWord key : keys) {
-      PostMessage(window, wm::kKeyDown, key, 1);
-      PostMessage(window, wm::kKeyUp, key, static_cast<LParam>(0xC0000001u));
-    }
-  }
-};
-
-
-
-
+  auto click = [&](int x, int y) {
+    const LParam point = static_cast<LParam>((x & 0xFFFF) | ((y & 0xFFFF) << 16));
+    PostMessage(form, wm::kLButtonDown, 1, point);
+    PostMessage(form, wm::kLButtonUp, 0, point);
+    pump();
+  };
+  click(25, 110);  // inside the check box: panel top 100 + box top 5
+  EXPECT_EQ(SendMessage(check, bm::kGetCheck, 0, 0), static_cast<LResult>(bst::kChecked));
+  ASSERT_EQ(commands_.size(), 1u);
+  EXPECT_EQ(commands_[0].id, 9);
+  click(25, 102);  // the panel above the box: nothing
+  click(250, 110);  // right of the box
+  EXPECT_EQ(commands_.size(), 1u);
+  // Released outside the control that was pressed: no click.
+  PostMessage(form, wm::kLButtonDown, 1, static_cast<LParam>(25 | (110 << 16)));
+  PostMessage(form, wm::kLButtonUp, 0, static_cast<LParam>(250 | (110 << 16)));
+  pump();
+  EXPECT_EQ(commands_.size(), 1u);
+}
 
 // The emulated screen is as large as the host settings say.
 TEST_F(FormTest, CentresOnTheHostsScreen) {
