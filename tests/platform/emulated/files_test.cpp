@@ -50,6 +50,13 @@ TEST_F(FilesTest, TheDriveRootHasNoDotEntries) {
   auto names = Enumerate("C:\\*");
   EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0);
   EXPECT_NE(std::find(names.begin(), names.end(), "top.txt"), names.end());
+  // A path that resolves to the root names no entry either.
+  fs::create_directories(C("dir"));
+  FindData d;
+  for (const char* pattern : {"C:\\dir\\..", "C:\\.", "C:\\dir\\..\\."}) {
+    EXPECT_EQ(FindFirstFile(pattern, &d), kInvalidFindHandle) << pattern;
+    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound)) << pattern;
+  }
 }
 
 TEST_F(FilesTest, FindDataCarriesAttributesSizeAndTimes) {
