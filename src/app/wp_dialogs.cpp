@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/little_endian.h"
 #include "platform/registry.h"
+#include "suite/suite_env.h"
 #include "utils/convert.h"
 #include "utils/registry_utils.h"
 
@@ -13,7 +15,6 @@ namespace {
 
 namespace reg = platform::reg;
 
-const char kSavedKey[] = "Software\\Wow6432Node\\Quillbox";
 const char kSavedValue[] = "WPDialogs";
 const char kSettingValue[] = "Use Explorer style file dialogs";
 // WordPerfect stores the setting with this type code, not REG_DWORD.
@@ -22,7 +23,7 @@ constexpr platform::DWord kSettingType = 0x80000009u;
 }  // namespace
 
 bool SetWPDialogs(bool AOn) {
-  const std::string saved = utils::ReadMachineString(kSavedKey, kSavedValue);
+  const std::string saved = utils::ReadMachineString(suite::kSuiteMachineKey, kSavedValue);
   // A value saved by an earlier switch-off is never overwritten; switching off
   // again still switches the dialogs off.
   const bool haveSaved = utils::StrToIntDef(saved, -1) != -1;
@@ -42,17 +43,15 @@ bool SetWPDialogs(bool AOn) {
           std::uint8_t buffer[4] = {0, 0, 0, 0};
           platform::DWord size = sizeof buffer;
           if (reg::QueryValue(handle, kSettingValue, nullptr, buffer, &size) == platform::win::kErrorSuccess) {
-            std::int32_t old = static_cast<std::int32_t>(buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) |
-                                                         (static_cast<std::uint32_t>(buffer[3]) << 24));
-            utils::WriteMachineString(kSavedKey, kSavedValue, std::to_string(old));
+            const auto old = static_cast<std::int32_t>(platform::ReadLittleEndian<std::uint32_t>(
+                std::string_view(reinterpret_cast<const char*>(buffer), sizeof buffer)));
+            utils::WriteMachineString(suite::kSuiteMachineKey, kSavedValue, std::to_string(old));
           }
         }
         value = 0;
       }
-      const std::uint32_t raw = static_cast<std::uint32_t>(value);
-      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(raw), static_cast<std::uint8_t>(raw >> 8),
-                                     static_cast<std::uint8_t>(raw >> 16), static_cast<std::uint8_t>(raw >> 24)};
-      result = reg::SetValue(handle, kSettingValue, kSettingType, bytes, 4) == platform::win::kErrorSuccess;
+      const std::string bytes = platform::LittleEndianBytes(static_cast<std::uint32_t>(value));
+      result = reg::SetValue(handle, kSettingValue, kSettingType, bytes.data(), 4) == platform::win::kErrorSuccess;
       reg::CloseKey(handle);
       if (result) break;
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "suite/suite_env.h"
 #include "utils/files.h"
+#include "utils/pathnames.h"
 #include "utils/strings.h"
 
 namespace qb::data {
@@ -16,11 +17,6 @@ constexpr char kCachedAlias[] = "CachedDB";
 // Copied into the cached copy in this order.
 constexpr std::array<std::string_view, 5> kCachedTables = {kTableDrawers, kTableGroups, kTableItems,
                                                           kTableSettings, kTableUsers};
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '\\') return folder + name;
-  return folder + "\\" + name;
-}
 
 // A LIKE pattern matching texts that begin with the text, its own wildcard
 // characters taken literally.
@@ -228,7 +224,7 @@ void TAppDB::UpdateCachedDB() {
   try {
     const std::string folder = suite::GetSharedDir();
     utils::ForceDirectories(folder);
-    const std::string cached = Join(folder, FDBName);
+    const std::string cached = utils::JoinPath(folder, FDBName);
     utils::DeleteItem(cached, false, false, true, false);
     if (!FCanConnect) return;
     const std::string blank = TemplatePath(FDBName);

@@ -63,10 +63,6 @@ constexpr platform::DWord kAdministratorsRetryMs = 1000;
 // Notices racing for one name on several computers: give up after this many names.
 constexpr int kNoticeNameTries = 100;
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return utils::AddBackslash(folder) + name;
-}
-
 bool Blank(const std::string& text) { return utils::Trim(text).empty(); }
 
 // The shared folder when it names an existing folder.
@@ -202,7 +198,7 @@ bool TDataCore::GetCanAccessSharedDir() {
 
 std::string TDataCore::SharedSubDir(const char* AName) {
   const std::string shared = GetSharedDir();
-  return Usable(shared) ? Join(shared, AName) : std::string();
+  return Usable(shared) ? utils::JoinPath(shared, AName) : std::string();
 }
 
 std::string TDataCore::SharedDirSettings() { return SharedSubDir("Settings"); }
@@ -237,7 +233,7 @@ bool TDataCore::HasAdminDir() {
 
 std::string TDataCore::GetPathAdministratorsFile() {
   const std::string shared = GetSharedDir();
-  return Usable(shared) ? Join(shared, "Administrators.ini") : std::string();
+  return Usable(shared) ? utils::JoinPath(shared, "Administrators.ini") : std::string();
 }
 
 std::string TDataCore::GetAdministrators() {
@@ -303,12 +299,12 @@ std::string TDataCore::PostTransactionUpdateMessage(const std::string& APath) {
     std::string folder = APath;
     if (folder.empty()) {
       const std::string shared = GetSharedDir();
-      if (Usable(shared)) folder = Join(shared, "Transactions\\Local");
+      if (Usable(shared)) folder = utils::JoinPath(shared, "Transactions\\Local");
     }
     if (folder.empty() || !utils::DirExists(folder)) return {};
     char name[64];
     std::snprintf(name, sizeof name, "UPDATE-%s-%.3d.txt", LocalTime("yyyymmdd-hhnnsszzz").c_str(), 1);
-    const std::string base = Join(folder, name);
+    const std::string base = utils::JoinPath(folder, name);
     const std::string xml = NoticeXml();
     // The file is made exclusively: a computer that picked the same free
     // name at the same moment makes this one move on to the next name
@@ -326,13 +322,13 @@ std::vector<TUpdateNotice> TDataCore::GetTransactionUpdateMessages() {
   std::vector<TUpdateNotice> result;
   const std::string transactions = SharedDirTransactions();
   if (transactions.empty()) return result;
-  const std::string folder = Join(transactions, "Local");
+  const std::string folder = utils::JoinPath(transactions, "Local");
   utils::TStringList names;
   utils::ListFileNames(names, folder, "UPDATE-", ".txt");
   names.Sort();
   for (const auto& name : names) {
     std::string bytes;
-    if (!utils::LoadFileBytes(Join(folder, name), bytes)) continue;
+    if (!utils::LoadFileBytes(utils::JoinPath(folder, name), bytes)) continue;
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.data(), bytes.size())) continue;
     pugi::xml_node node = doc.child("QBUpdate");
@@ -358,7 +354,7 @@ void TDataCore::ClearTransactionsFolders() {
     }
   };
   try {
-    clear(Join(suite::GetDataRoot(), "Transactions"));
+    clear(utils::JoinPath(suite::GetDataRoot(), "Transactions"));
     clear(SharedDirTransactions());
   } catch (...) {
   }
@@ -386,7 +382,7 @@ void TDataCore::OpenRecycleBin() {
 
 std::string TDataCore::GetFormsFolder(bool AIsAdmin) {
   if (AIsAdmin) return SharedSubDir("Forms");
-  return Join(suite::GetSharedDir(), "Forms");
+  return utils::JoinPath(suite::GetSharedDir(), "Forms");
 }
 
 std::string TDataCore::OpenInCaption() { return "Open In " + FQuillbox->Branding().ShortName(); }
@@ -398,9 +394,9 @@ void TDataCore::WriteToStatusEx(const std::string& AStr) {
 // --- Storage
 
 std::string TDataCore::GetPathSettingsFile(bool AShared) {
-  if (!AShared) return Join(suite::GetSettingsDir(), "Settings.txt");
+  if (!AShared) return utils::JoinPath(suite::GetSettingsDir(), "Settings.txt");
   if (GetSharedDisabled() || !Usable(GetSharedDir())) return {};
-  return Join(SharedDirSettings(), "Settings.txt");
+  return utils::JoinPath(SharedDirSettings(), "Settings.txt");
 }
 
 bool TDataCore::IsVer9() {
@@ -421,10 +417,10 @@ std::string TDataCore::BackupSharedDB() {
   try {
     const std::string shared = GetSharedDir();
     if (!Usable(shared)) return {};
-    const std::string folder = Join(shared, "Backups");
+    const std::string folder = utils::JoinPath(shared, "Backups");
     utils::ForceDirectories(folder);
-    const std::string source = Join(shared, "Application.mdb");
-    target = Join(folder, "Application" + LocalTime("[yyyy-mm-dd hh.nn.ss]") + ".mdb");
+    const std::string source = utils::JoinPath(shared, "Application.mdb");
+    target = utils::JoinPath(folder, "Application" + LocalTime("[yyyy-mm-dd hh.nn.ss]") + ".mdb");
     if (utils::FileExists(source)) {
       // A backup of the same second is replaced.
       if (utils::FileExists(target)) utils::DeleteItem(target, false, false, true, false);
@@ -487,7 +483,7 @@ void TDataCore::EnableKeepConnectionsSharedOnly(bool AEnable) {
 void TDataCore::CopySharedFolder(const std::string& AFolder) {
   try {
     const std::string local = suite::GetSharedDir();
-    const std::string target = Join(local, AFolder);
+    const std::string target = utils::JoinPath(local, AFolder);
     const std::string shared = GetSharedDir();
     if (Blank(shared)) {
       utils::DeleteItem(target, false, false, true, false);
@@ -497,7 +493,7 @@ void TDataCore::CopySharedFolder(const std::string& AFolder) {
     if (!utils::DirExists(local)) utils::ForceDirectories(local);
     if (!utils::DirExists(local)) return;
     if (utils::DirExists(target) || utils::FileExists(target)) utils::DeleteItem(target, false, false, true, false);
-    const std::string source = Join(shared, AFolder);
+    const std::string source = utils::JoinPath(shared, AFolder);
     if (utils::DirExists(source)) utils::CopyItem(source, target, false, false, false);
   } catch (...) {
   }

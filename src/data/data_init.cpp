@@ -66,8 +66,6 @@ InitState& Init() {
   return state;
 }
 
-std::string Join(const std::string& folder, const std::string& name) { return utils::AddBackslash(folder) + name; }
-
 bool Usable(const std::string& folder) { return !utils::Trim(folder).empty() && utils::DirExists(folder); }
 
 const char* AreaName(int AArea) { return AArea == kSharedArea ? "shared" : "local"; }
@@ -335,10 +333,10 @@ int RunVer9Conversion(TDataCore& ACore, int AAreas) {
 int TDataCore::GetVer9PendingAreas() {
   if (!FileStoreMode()) return 0;
   int areas = 0;
-  if (utils::FileExists(Join(suite::GetDataRoot(), "Application.mdb")) && !utils::FileExists(GetPathSettingsFile(false)))
+  if (utils::FileExists(utils::JoinPath(suite::GetDataRoot(), "Application.mdb")) && !utils::FileExists(GetPathSettingsFile(false)))
     areas |= kLocalArea;
   const std::string sharedMarker = GetPathSettingsFile(true);
-  if (!sharedMarker.empty() && utils::FileExists(Join(GetSharedDir(), "Application.mdb")) &&
+  if (!sharedMarker.empty() && utils::FileExists(utils::JoinPath(GetSharedDir(), "Application.mdb")) &&
       !utils::FileExists(sharedMarker))
     areas |= kSharedArea;
   return areas;
@@ -433,7 +431,7 @@ std::string ConvertCommonStep(TDataCore& ACore, bool AShared, const std::string&
 // While it exists the next start converts those parts again.
 using TPendingParts = std::map<std::string, std::string>;
 
-std::string PendingFile(TAppDB& ADB) { return Join(utils::ExtractFileDir(ADB.DBPath()), "ConvertToDB.txt"); }
+std::string PendingFile(TAppDB& ADB) { return utils::JoinPath(utils::ExtractFileDir(ADB.DBPath()), "ConvertToDB.txt"); }
 
 TPendingParts ReadPending(const std::string& AFileName) {
   TPendingParts parts;
@@ -505,14 +503,14 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
   const std::string shared = GetSharedDir();
   if (AShared && Usable(shared)) {
     try {
-      const std::string groupsDir = Join(shared, "Groups");
+      const std::string groupsDir = utils::JoinPath(shared, "Groups");
       utils::TStringList folders;
       utils::ListSubFolders(folders, groupsDir);
       // The order Windows lists them in on its own disks.
       folders.Sort();
       int position = 0;
       for (int i = 0; i < std::min(folders.Count(), kMaxOldGroupFolders); ++i) {
-        const std::string folder = Join(groupsDir, folders[i]);
+        const std::string folder = utils::JoinPath(groupsDir, folders[i]);
         if (!utils::DirExists(folder)) continue;
         ++position;
         const std::string part = "Groups\\" + folders[i];
@@ -529,8 +527,8 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
             failed[part + "\\Policy.ini"] = "A";
           }
         }
-        if (i == 0 && !from(part + "\\Forms").empty() && utils::DirExists(Join(folder, "Forms")) &&
-            !utils::CopyItem(Join(folder, "Forms"), Join(shared, "Forms"), false, false, false)) {
+        if (i == 0 && !from(part + "\\Forms").empty() && utils::DirExists(utils::JoinPath(folder, "Forms")) &&
+            !utils::CopyItem(utils::JoinPath(folder, "Forms"), utils::JoinPath(shared, "Forms"), false, false, false)) {
           FInitReport.ToDBFailures.push_back("cannot copy the forms of " + folder);
           failed[part + "\\Forms"] = "A";
         }
@@ -542,8 +540,8 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
         ConvertToDB_XLink();
         if (FInitReport.ToDBFailures.size() != before) failed["XLink"] = "A";
       }
-      const std::string admins = Join(shared, "Administrators.ini");
-      const std::string owners = Join(shared, "SharedOwner.ini");
+      const std::string admins = utils::JoinPath(shared, "Administrators.ini");
+      const std::string owners = utils::JoinPath(shared, "SharedOwner.ini");
       if (!from("SharedOwner.ini").empty() && !utils::FileExists(admins) && utils::FileExists(owners)) {
         if (utils::CopyItem(owners, admins, false, false, false)) {
           FInitReport.CopiedAdministrators = true;
@@ -574,7 +572,7 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
 void TDataCore::ConvertToDB_Settings() {
   ConvertToDB_ScanJobs();
   ConvertToDB_OCRJobs();
-  const std::string file = Join(suite::GetDataRoot(), "Settings.ini");
+  const std::string file = utils::JoinPath(suite::GetDataRoot(), "Settings.ini");
   if (!utils::FileExists(file)) return;
   const std::string text = ReadOldFile(file);
   if (LineCount(text) < kMinOldSettingsLines) return;
@@ -591,7 +589,7 @@ void TDataCore::ConvertToDB_Settings() {
 void TDataCore::ConvertToDB_ScanJobs() {
   utils::TStringList sections;
   std::string contents;
-  ConvertToDB_GetOldInfo(Join(suite::GetDataRoot(), "SettingsScan.ini"), sections, contents);
+  ConvertToDB_GetOldInfo(utils::JoinPath(suite::GetDataRoot(), "SettingsScan.ini"), sections, contents);
   if (sections.Count() == 0) return;
   TDataUtils& du = DataUtils();
   for (const auto& section : sections) {
@@ -611,7 +609,7 @@ void TDataCore::ConvertToDB_ScanJobs() {
 void TDataCore::ConvertToDB_OCRJobs() {
   utils::TStringList sections;
   std::string contents;
-  ConvertToDB_GetOldInfo(Join(suite::GetDataRoot(), "SettingsOCR.ini"), sections, contents);
+  ConvertToDB_GetOldInfo(utils::JoinPath(suite::GetDataRoot(), "SettingsOCR.ini"), sections, contents);
   if (sections.Count() == 0) return;
   TDataUtils& du = DataUtils();
   for (const auto& section : sections) {
@@ -627,7 +625,7 @@ void TDataCore::ConvertToDB_OCRJobs() {
 }
 
 void TDataCore::ConvertToDB_Policy(int AGroupID, const std::string& ADir) {
-  const std::string file = Join(ADir, "Policy.ini");
+  const std::string file = utils::JoinPath(ADir, "Policy.ini");
   if (!utils::FileExists(file)) return;
   const std::string text = ReadOldFile(file);
   if (LineCount(text) < kMinOldPolicyLines) return;
@@ -642,7 +640,7 @@ void TDataCore::ConvertToDB_Policy(int AGroupID, const std::string& ADir) {
 }
 
 void TDataCore::ConvertToDB_XLink() {
-  const std::string file = Join(Join(GetSharedDir(), "XLink"), "XLink.xml");
+  const std::string file = utils::JoinPath(utils::JoinPath(GetSharedDir(), "XLink"), "XLink.xml");
   if (!utils::FileExists(file)) return;
   TDataInitLists& lists = DataInitLists();
   lists.LoadCabinets();

@@ -28,10 +28,6 @@ constexpr char kUserPath[] = "\xC2\xABUSERPATH\xC2\xBB";  // «USERPATH»
 constexpr char kUserName[] = "\xC2\xABUSERNAME\xC2\xBB";  // «USERNAME»
 constexpr int kAdvancedVersion = 2;
 
-std::string Join(std::string_view folder, std::string_view name) {
-  return utils::AddBackslash(folder) + std::string(name);
-}
-
 void ReplaceAll(std::string& AText, std::string_view AFrom, std::string_view ATo) {
   for (std::size_t at = AText.find(AFrom); at != std::string::npos; at = AText.find(AFrom, at + ATo.size()))
     AText.replace(at, AFrom.size(), ATo);
@@ -98,7 +94,7 @@ std::string TCabinets::GetDataFileName(int ATypeID, bool AShared) const {
   const std::string folder = AreaDir(AShared);
   if (utils::Trim(folder).empty()) return {};
   const char* tag = TypedFileTag(ATypeID);
-  return Join(folder, tag ? "Cabinets" + std::string(tag) + ".xml" : std::string(kCabinetsXML));
+  return utils::JoinPath(folder, tag ? "Cabinets" + std::string(tag) + ".xml" : std::string(kCabinetsXML));
 }
 
 std::string TCabinets::GetOldVirtualPath(int ATypeID, bool AShared) const {
@@ -106,9 +102,9 @@ std::string TCabinets::GetOldVirtualPath(int ATypeID, bool AShared) const {
   if (utils::Trim(folder).empty()) return {};
   const std::string prefix = AShared ? "Sys" : "";
   switch (ATypeID) {
-    case kCabAdvanced: return Join(folder, prefix + "VirtualCabinets.ini");
-    case kCabOutlook: return Join(folder, prefix + "Outlook.ini");
-    case kCabOutlookPub: return Join(folder, prefix + "OutlookPub.ini");
+    case kCabAdvanced: return utils::JoinPath(folder, prefix + "VirtualCabinets.ini");
+    case kCabOutlook: return utils::JoinPath(folder, prefix + "Outlook.ini");
+    case kCabOutlookPub: return utils::JoinPath(folder, prefix + "OutlookPub.ini");
     default: return {};
   }
 }
@@ -238,7 +234,7 @@ void TCabinets::AddCabinetToList(std::unique_ptr<TCabinet> ACab) {
   if (!ACab) return;
   TRecCabinet& data = ACab->Data();
   if (ACab->IsAdvanced() && (utils::Trim(data.Path).empty() || data.Path == "\\"))
-    data.Path = Join(CabRootDir(), data.Name);
+    data.Path = utils::JoinPath(CabRootDir(), data.Name);
   LoadItem(std::move(ACab));
 }
 
@@ -421,14 +417,14 @@ void TCabinets::SaveOldSortOrder() {
     utils::TStringList names;
     for (int i = 0; i < Count(); ++i) names.Add(EntryName(i));
     std::lock_guard lock(FLock);
-    utils::SaveTextFile(Join(FRootDir, kCabinetsOrder), names.Text());
+    utils::SaveTextFile(utils::JoinPath(FRootDir, kCabinetsOrder), names.Text());
   } catch (...) {
   }
 }
 
 void TCabinets::ApplyOldSortOrder() {
   try {
-    const std::string file = Join(FRootDir, kCabinetsOrder);
+    const std::string file = utils::JoinPath(FRootDir, kCabinetsOrder);
     if (!utils::FileExists(file) || Sorted()) return;
     std::string text;
     {
@@ -490,10 +486,10 @@ void TCabinets::LoadOutlookFolders() {
   LoadMailFolders();
 }
 
-void TCabinets::LoadMailFolders() { LoadFolders(Join(FRootDir, kMailFolders), FMailFolders); }
-void TCabinets::SaveMailFolders() { SaveFolders(Join(FRootDir, kMailFolders), FMailFolders); }
-void TCabinets::LoadContactFolders() { LoadFolders(Join(FRootDir, kContactFolders), FContactFolders); }
-void TCabinets::SaveContactFolders() { SaveFolders(Join(FRootDir, kContactFolders), FContactFolders); }
+void TCabinets::LoadMailFolders() { LoadFolders(utils::JoinPath(FRootDir, kMailFolders), FMailFolders); }
+void TCabinets::SaveMailFolders() { SaveFolders(utils::JoinPath(FRootDir, kMailFolders), FMailFolders); }
+void TCabinets::LoadContactFolders() { LoadFolders(utils::JoinPath(FRootDir, kContactFolders), FContactFolders); }
+void TCabinets::SaveContactFolders() { SaveFolders(utils::JoinPath(FRootDir, kContactFolders), FContactFolders); }
 
 void TCabinets::GetContactFolderIDs(utils::TStringList& AList) const {
   for (int type : {kCabOutlook, kCabOutlookPub}) {

@@ -28,10 +28,6 @@ constexpr char kNoOwner[] = "-";
 // Above this the cabinet names travel through "IndexList.ini".
 constexpr std::size_t kMaxIndexerNames = 200;
 
-std::string Join(std::string_view folder, std::string_view name) {
-  return utils::AddBackslash(folder) + std::string(name);
-}
-
 std::string TwoDigits(int n) { return utils::ZeroPad(n, 2); }
 
 }  // namespace
@@ -47,7 +43,7 @@ std::string TCabinet::IndexPath() const {
   // Without an index name the root itself would be taken for the index.
   if (utils::Trim(IndexName()).empty() || FCabs == nullptr) return {};
   const std::string root = IsNetwork() ? FCabs->NetworkIndexRootDir() : FCabs->IndexRootDir();
-  return Join(root, IndexName());
+  return utils::JoinPath(root, IndexName());
 }
 
 bool TCabinet::IsValidIndexPath() const {
@@ -59,17 +55,17 @@ bool TCabinet::IsValidIndexPath() const {
 std::string TCabinet::IndexInfoFilePath() {
   MoveOldIndexInfoFile();
   const std::string path = IndexPath();
-  return path.empty() ? std::string() : Join(path, kIndexInfoFile);
+  return path.empty() ? std::string() : utils::JoinPath(path, kIndexInfoFile);
 }
 
-std::string TCabinet::OldIndexInfoFilePath() const { return Join(GetPath(), kIndexInfoFile); }
+std::string TCabinet::OldIndexInfoFilePath() const { return utils::JoinPath(GetPath(), kIndexInfoFile); }
 
 std::string TCabinet::IndexLogFilePath() const {
   const std::string path = IndexPath();
-  return path.empty() ? std::string() : Join(path, kIndexLogFile);
+  return path.empty() ? std::string() : utils::JoinPath(path, kIndexLogFile);
 }
 
-std::string TCabinet::OldIndexLogFilePath() const { return Join(GetPath(), kIndexLogFile); }
+std::string TCabinet::OldIndexLogFilePath() const { return utils::JoinPath(GetPath(), kIndexLogFile); }
 
 std::string TCabinet::GetIndexSection() const {
   if (FData.TypeID <= 0) return "General";
@@ -143,7 +139,7 @@ void TCabinet::MoveOldIndexInfoFile() {
     if (!IsValidIndexPath()) return;
     const std::string folder = IndexPath();
     if (folder.empty() || !utils::DirExists(folder)) return;
-    const std::string now = Join(folder, kIndexInfoFile);
+    const std::string now = utils::JoinPath(folder, kIndexInfoFile);
     const std::string old = OldIndexInfoFilePath();
     if (utils::FileExists(now) || !utils::FileExists(old)) return;
     if (platform::CopyFile(old, now, true)) utils::UnhideFile(now);
@@ -162,7 +158,7 @@ std::string TCabinet::LastIndexed() const {
 
 bool TCabinet::IndexIsBusy() const {
   const std::string path = IndexPath();
-  return !path.empty() && utils::FileExists(Join(path, kIndexBusyFile));
+  return !path.empty() && utils::FileExists(utils::JoinPath(path, kIndexBusyFile));
 }
 
 bool TCabinet::HasIndex() const {
@@ -231,7 +227,7 @@ void TCabinet::DeleteIndexDir() {
 void TCabinet::DeleteOldIndexFiles() {
   try {
     const std::string folder = GetPath();
-    const std::string log = Join(folder, kIndexLogFile);
+    const std::string log = utils::JoinPath(folder, kIndexLogFile);
     if (utils::FileExists(log)) utils::RemoveItem(log, true);
     utils::TStringList files;
     utils::ListFiles(files, folder, ".ix");

@@ -33,10 +33,6 @@ constexpr int kUniqueNameLimit = 300;
 constexpr int kPaperPortDesktops = 50;
 constexpr char kPaperPortKey[] = "Software\\ScanSoft\\PaperPort Desktop Group\\Desktops\\Desktop";
 
-std::string Join(std::string_view folder, std::string_view name) {
-  return utils::AddBackslash(folder) + std::string(name);
-}
-
 std::string OldLinkName(const std::string& AName) {
   std::string name = kOldLinkFormat;
   name.replace(name.find("%s"), 2, AName);
@@ -213,7 +209,7 @@ void TCabinet::CreateDefaultVirtDrawerPaths() {
     // A drawer name that is no folder name gets no folder of its own.
     const std::string folder = FolderNameOf(drawer.Name);
     if (folder.empty() || folder != drawer.Name) continue;
-    drawer.Path = Join(GetPath(), folder);
+    drawer.Path = utils::JoinPath(GetPath(), folder);
     utils::ForceDirectories(drawer.Path);
     if (!data::FileStoreMode()) data::AppDB(Shared()).AddUpdateDrawer(drawer, ID());
     changed = true;
@@ -246,8 +242,8 @@ int TCabinet::IndexOfDrawerAppID(std::string_view AAppID) const {
 
 std::string TCabinet::GetDrawerPath(const TRecDrawer& ARec) const {
   if (!ARec.Path.empty()) return ARec.Path;
-  if (!ARec.AppID.empty() && ARec.DefaultPathID == 1) return Join(GetPath(), ARec.AppID);
-  return Join(GetPath(), ARec.Name);
+  if (!ARec.AppID.empty() && ARec.DefaultPathID == 1) return utils::JoinPath(GetPath(), ARec.AppID);
+  return utils::JoinPath(GetPath(), ARec.Name);
 }
 
 std::string TCabinet::GetDrawerPathFromName(std::string_view ADrawer) const {
@@ -262,11 +258,11 @@ void TCabinet::GetDrawerPaths(utils::TStringList& AList) const {
   }
   utils::TStringList names;
   utils::ListSubFolders(names, GetPath());
-  for (const std::string& name : names) AList.Add(Join(GetPath(), name));
+  for (const std::string& name : names) AList.Add(utils::JoinPath(GetPath(), name));
 }
 
 std::string TCabinet::GetDrawerFromMap(std::string_view AAppID) const {
-  const std::string file = Join(GetPath(), kDrawerMapFile);
+  const std::string file = utils::JoinPath(GetPath(), kDrawerMapFile);
   if (!utils::FileExists(file)) return {};
   std::string text;
   if (!utils::LoadTextFile(file, text)) return {};
@@ -277,7 +273,7 @@ std::string TCabinet::GetDrawerFromMap(std::string_view AAppID) const {
 
 void TCabinet::SetDrawerMap(const std::string& AAppID, const std::string& ADrawer) {
   if (utils::Trim(AAppID).empty() || utils::Trim(ADrawer).empty()) return;
-  const std::string file = Join(GetPath(), kDrawerMapFile);
+  const std::string file = utils::JoinPath(GetPath(), kDrawerMapFile);
   for (int attempt = 1; attempt <= kDrawerMapTries; ++attempt) {
     try {
       utils::TIniFileEx ini(file);
@@ -293,7 +289,7 @@ void TCabinet::SetDrawerMap(const std::string& AAppID, const std::string& ADrawe
 void TCabinet::UpdateLinkedDrawer(bool AForceDelete) {
   if (IsAdvanced()) return;
   try {
-    const std::string link = Join(GetPath(), kCabinetFilesLink);
+    const std::string link = utils::JoinPath(GetPath(), kCabinetFilesLink);
     const bool exists = utils::FileExists(link);
     if (AForceDelete || FData.ShowCabFiles == 0) {
       if (exists) utils::RemoveItem(link, true);
@@ -376,8 +372,8 @@ TCabinets::TCabinets() : TDataItems(data::itCabinet) {
   FRootDir = suite::GetDataRoot();
   FCabIndexer.FileName = suite::GetSiftwellExe();
   // The cabinet files of the oldest version go forward to XML once.
-  ConvertToXML(Join(FRootDir, "Cabinets.cdef"));
-  ConvertToXML(Join(FRootDir, "SysCabinets.cdef"));
+  ConvertToXML(utils::JoinPath(FRootDir, "Cabinets.cdef"));
+  ConvertToXML(utils::JoinPath(FRootDir, "SysCabinets.cdef"));
 }
 
 TCabinets::~TCabinets() { Clear(); }
@@ -448,7 +444,7 @@ TCabinet* TCabinets::AddUpdateCabinet(std::unique_ptr<TCabinet> AItem) {
   TRecCabinet& data = AItem->Data();
   if (utils::Trim(data.Path).empty() || data.Path == "\\") {
     const std::string folder = FolderNameOf(data.Name);
-    data.Path = Join(CabRootDir(), folder.empty() ? std::string("Cabinet") : folder);
+    data.Path = utils::JoinPath(CabRootDir(), folder.empty() ? std::string("Cabinet") : folder);
   }
   data.DefaultIndexName = CreateDefaultIndexName();
   TCabinet* cab = AItem.get();
@@ -489,7 +485,7 @@ void TCabinets::DeleteCabinet(int AIndex) {
       cab->UpdateLinkedDrawer(true);
       for (const std::string& name : {cab->LastName(), cab->Name()}) {
         if (name.empty()) continue;
-        const std::string link = Join(cab->GetPath(), OldLinkName(name));
+        const std::string link = utils::JoinPath(cab->GetPath(), OldLinkName(name));
         if (utils::FileExists(link)) utils::RemoveItem(link, true);
       }
     }
@@ -534,7 +530,7 @@ void TCabinets::UpdateLinkedDrawers(bool AForceShow) {
       if (AForceShow && !cab->IsNetwork()) {
         for (const std::string& name : {cab->LastName(), cab->Name()}) {
           if (name.empty()) continue;
-          const std::string link = Join(cab->GetPath(), OldLinkName(name));
+          const std::string link = utils::JoinPath(cab->GetPath(), OldLinkName(name));
           if (utils::FileExists(link)) utils::RemoveItem(link, true);
         }
         cab->Data().ShowCabFiles = 0;
@@ -717,7 +713,7 @@ void TCabinets::GetInfoFromPath(std::string& APath, std::string& ACabinet, std::
   const TCabinet* cab = GetCabinetFromPath(APath, ACabinet);
   if (cab == nullptr) return;
   ACabinet = cab->Name();
-  if (APath.empty()) APath = Join(cab->GetPath(), ADrawer);
+  if (APath.empty()) APath = utils::JoinPath(cab->GetPath(), ADrawer);
   if (utils::Trim(ADrawer).empty()) ADrawer = GetDrawerFromPath(APath, cab->GetPath());
 }
 
@@ -799,9 +795,9 @@ void TCabinets::CreateDefaultCabinet(const std::string& AName, const std::string
   std::string path = given;
   if (path.empty()) {
     const std::string folder = FolderNameOf(name);
-    path = Join(CabRootDir(), folder.empty() ? std::string("New Cabinet") : folder);
+    path = utils::JoinPath(CabRootDir(), folder.empty() ? std::string("New Cabinet") : folder);
     // A new cabinet folder starts with one drawer holding one folder.
-    utils::ForceDirectories(Join(Join(path, "Drawer 1"), "Folder 1"));
+    utils::ForceDirectories(utils::JoinPath(utils::JoinPath(path, "Drawer 1"), "Folder 1"));
   }
   utils::ForceDirectories(path);
   if (!utils::DirExists(path)) return;

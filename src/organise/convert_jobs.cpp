@@ -28,8 +28,6 @@ namespace qb::organise {
 
 namespace {
 
-std::string Join(std::string_view ADir, std::string_view AName) { return utils::AddBackslash(ADir) + std::string(AName); }
-
 void Pause(int AMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds)); }
 
 // One element of a "ConvertJob" element: its record field and the value
@@ -299,8 +297,8 @@ TConvertJobs::TConvertJobs() : TDataItems(data::itConvertJob) {
 
 TConvertJobs::~TConvertJobs() { Clear(); }
 
-std::string TConvertJobs::GetJobsFileName() const { return Join(suite::GetDataRoot(), "MorphantJobs.xml"); }
-std::string TConvertJobs::GetOldJobsFileName() const { return Join(suite::GetDataRoot(), "ConversionJobs.xml"); }
+std::string TConvertJobs::GetJobsFileName() const { return utils::JoinPath(suite::GetDataRoot(), "MorphantJobs.xml"); }
+std::string TConvertJobs::GetOldJobsFileName() const { return utils::JoinPath(suite::GetDataRoot(), "ConversionJobs.xml"); }
 
 int TConvertJobs::EnabledCount() const {
   int n = 0;
@@ -546,9 +544,9 @@ void TConvertJobs::DeleteJob(int AIndex) {
 void TConvertJobs::AddDefaultConvertJob() {
   TRecConvertJob r = DefaultConvertJobRecord();
   r.Name = "Default Job";
-  r.SourceDir = Join(suite::GetMyJobsDir(), "Inputs");
+  r.SourceDir = utils::JoinPath(suite::GetMyJobsDir(), "Inputs");
   TRecDestination d;
-  d.MainDir = Join(suite::GetMyJobsDir(), "Outputs");
+  d.MainDir = utils::JoinPath(suite::GetMyJobsDir(), "Outputs");
   d.FileTypeID = 8;
   r.Destinations.push_back(d);
   AddJob(r);

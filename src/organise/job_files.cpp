@@ -28,8 +28,6 @@ namespace qb::organise {
 
 namespace {
 
-std::string Join(std::string_view ADir, std::string_view AName) { return utils::AddBackslash(ADir) + std::string(AName); }
-
 void Pause(int AMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds)); }
 
 std::string Key(std::string_view AText) { return platform::FoldCase(AText); }
@@ -110,15 +108,15 @@ std::string ApplySubFolderRule(const std::string& AInput, const std::string& ATa
 // --- TConvertJobHistory
 
 TConvertJobHistory::TConvertJobHistory(int AJobID) {
-  FParentDir = Join(suite::GetDataRoot(), "JobHistory");
-  FRootDir = Join(FParentDir, "Job-" + std::to_string(AJobID));
-  FActiveDir = Join(FRootDir, "Active");
-  FOptionsDir = Join(FRootDir, "Options");
-  FLogsDir = Join(FRootDir, "Logs");
+  FParentDir = utils::JoinPath(suite::GetDataRoot(), "JobHistory");
+  FRootDir = utils::JoinPath(FParentDir, "Job-" + std::to_string(AJobID));
+  FActiveDir = utils::JoinPath(FRootDir, "Active");
+  FOptionsDir = utils::JoinPath(FRootDir, "Options");
+  FLogsDir = utils::JoinPath(FRootDir, "Logs");
 }
 
 std::string TConvertJobHistory::GetCurrentDir() const {
-  const std::string dir = Join(FRootDir, utils::FormatDateTime("yyyy-mm-dd", platform::Now(), platform::UserFormatSettings()));
+  const std::string dir = utils::JoinPath(FRootDir, utils::FormatDateTime("yyyy-mm-dd", platform::Now(), platform::UserFormatSettings()));
   utils::ForceDirectories(dir);
   return dir;
 }
@@ -126,28 +124,28 @@ std::string TConvertJobHistory::GetCurrentDir() const {
 std::string TConvertJobHistory::GetPathInputTextFile(const TRecInput& AInput) const {
   utils::ForceDirectories(FActiveDir);
   utils::ForceDirectories(FLogsDir);
-  return Join(FActiveDir, AInput.LogIDStr + ".txt");
+  return utils::JoinPath(FActiveDir, AInput.LogIDStr + ".txt");
 }
 
 std::string TConvertJobHistory::GetPathOptionsFile() const {
   utils::ForceDirectories(FOptionsDir);
   const std::string name =
       utils::FormatDateTime("yyyy-mm-dd-hhnnsszzz", platform::Now(), platform::UserFormatSettings()) + ".txt";
-  return utils::GetUniqueFileName(Join(FOptionsDir, name), "");
+  return utils::GetUniqueFileName(utils::JoinPath(FOptionsDir, name), "");
 }
 
 std::string TConvertJobHistory::GetPathLogFile(const TRecInput& AInput) const {
-  return Join(FLogsDir, AInput.LogIDStr + ".txt");
+  return utils::JoinPath(FLogsDir, AInput.LogIDStr + ".txt");
 }
 
 std::string TConvertJobHistory::GetPathHistoryList() const {
   utils::ForceDirectories(FRootDir);
-  return Join(FRootDir, "History.txt");
+  return utils::JoinPath(FRootDir, "History.txt");
 }
 
 std::string TConvertJobHistory::GetPathFailuresList() const {
   utils::ForceDirectories(FRootDir);
-  return Join(FRootDir, "Failures.txt");
+  return utils::JoinPath(FRootDir, "Failures.txt");
 }
 
 void TConvertJobHistory::SaveLogFile(const std::string& ALogFileName, const TRecInput& AInput, bool AFailedLog) {
@@ -239,7 +237,7 @@ void TConvertJobHistory::GetActiveFileList(utils::TStringList& AList) const {
 int TConvertJobHistory::CleanHistoryLogs(int ADays) {
   const int deleted = utils::DeleteOldFiles(FLogsDir, ".txt", ADays);
   FDays = ADays;
-  const std::string list = Join(FRootDir, "History.txt");
+  const std::string list = utils::JoinPath(FRootDir, "History.txt");
   if (!utils::FileExists(list)) return deleted;
   const TDateTime now = platform::Now();
   suite::TMyFile file;
@@ -278,16 +276,16 @@ TConvertJobHistory& TConvertJob::History() {
 }
 
 std::string TConvertJob::GetPathQueueList() const {
-  return Join(suite::GetJobsDir(), std::to_string(FData.JobID) + "-Queue.txt");
+  return utils::JoinPath(suite::GetJobsDir(), std::to_string(FData.JobID) + "-Queue.txt");
 }
 std::string TConvertJob::GetPathSkipList() const {
-  return Join(suite::GetJobsDir(), std::to_string(FData.JobID) + "-SkipList.txt");
+  return utils::JoinPath(suite::GetJobsDir(), std::to_string(FData.JobID) + "-SkipList.txt");
 }
 std::string TConvertJob::GetPathSchedulerList() const {
-  return Join(suite::GetJobsDir(), std::to_string(FData.JobID) + "-Scheduler.txt");
+  return utils::JoinPath(suite::GetJobsDir(), std::to_string(FData.JobID) + "-Scheduler.txt");
 }
 std::string TConvertJob::GetPathScanningFile() const {
-  return Join(suite::GetJobsDir(), std::to_string(FData.JobID) + "-Scanning.txt");
+  return utils::JoinPath(suite::GetJobsDir(), std::to_string(FData.JobID) + "-Scanning.txt");
 }
 
 void TConvertJob::DeleteJob() {
@@ -300,7 +298,7 @@ void TConvertJob::DeleteJob() {
 
 void TConvertJob::MoveOldSkipList() {
   try {
-    const std::string old = Join(Join(suite::GetDataRoot(), "Morphant Logs"), std::to_string(FData.JobID) + ".txt");
+    const std::string old = utils::JoinPath(utils::JoinPath(suite::GetDataRoot(), "Morphant Logs"), std::to_string(FData.JobID) + ".txt");
     const std::string skip = GetPathSkipList();
     if (!utils::FileExists(old) || utils::FileExists(skip)) return;
     utils::ForceDirectories(suite::GetJobsDir());
@@ -348,7 +346,7 @@ void TConvertJob::ClearWorkingLists() {
 
 std::string TConvertJob::QueuePath(const std::string& ALine) const {
   std::string path = LinePart(ALine, 1);
-  if (!path.empty() && !utils::IsFullPath(path)) path = Join(FData.SourceDir, path);
+  if (!path.empty() && !utils::IsFullPath(path)) path = utils::JoinPath(FData.SourceDir, path);
   return path;
 }
 
@@ -407,9 +405,9 @@ void TConvertJob::ReadBatchFolder() {
       FilterEntry(line, false, abort);
       if (abort) return;  // the list file stays for the next collection
     }
-    const std::string logDir = Join(FData.BatchDir, "Log");
+    const std::string logDir = utils::JoinPath(FData.BatchDir, "Log");
     if (utils::DirExists(FData.BatchDir)) utils::ForceDirectories(logDir);
-    utils::MoveItem(listFile, Join(logDir, utils::ExtractFileName(listFile)), false, false, false);
+    utils::MoveItem(listFile, utils::JoinPath(logDir, utils::ExtractFileName(listFile)), false, false, false);
     utils::RemoveItem(listFile, true);
   }
 }
@@ -585,7 +583,7 @@ TRecInput TConvertJob::GetNextInputInQueue(bool AHasSingleThreadProcess, int& AC
     }
   }
   std::string options = FQueueOptionsFile;
-  if (!utils::Trim(options).empty()) options = Join(History().OptionsDir(), options);
+  if (!utils::Trim(options).empty()) options = utils::JoinPath(History().OptionsDir(), options);
   result.ID = 0;
   result.StatusID = 1;
   result.JobID = FData.JobID;
@@ -684,7 +682,7 @@ void TConvertJob::CleanSkipList(const TRecCleanSkipList& ARec) {
       for (int i = lines.Count() - 1; i >= 0; --i) {
         const int value = utils::StrToIntDef(lines.ValueFromIndex(i), -1);
         if (value == kSkipFolder) continue;
-        if ((ARec.NoExistFiles && !utils::FileExists(Join(FData.SourceDir, lines.Name(i)))) ||
+        if ((ARec.NoExistFiles && !utils::FileExists(utils::JoinPath(FData.SourceDir, lines.Name(i)))) ||
             (ARec.FailedFiles && value == kSkipFailed) || (ARec.CancelledFiles && value == kSkipCancelled) ||
             (ARec.SkippedFiles && value == kSkipSkipped))
           lines.Delete(i);
@@ -709,14 +707,14 @@ std::string TConvertJob::ActualBackupDir() const {
   if (!utils::Trim(FData.BackupDir).empty() && utils::ForceDirectories(FData.BackupDir)) return FData.BackupDir;
   std::string dir = data::COMData().ConvertBackupPath;
   if (utils::Trim(dir).empty() || !utils::ForceDirectories(dir)) dir = suite::GetBackupsDir();
-  if (FData.JobID > 0) dir = Join(dir, "Job-" + std::to_string(FData.JobID));
+  if (FData.JobID > 0) dir = utils::JoinPath(dir, "Job-" + std::to_string(FData.JobID));
   return dir;
 }
 
 std::string TConvertJob::GetBackupPath(const std::string& AInputFileName) const {
   try {
     if (FData.SkipBackup || !utils::FileExists(AInputFileName)) return {};
-    const std::string target = Join(ActualBackupDir(), utils::ExtractFileName(AInputFileName));
+    const std::string target = utils::JoinPath(ActualBackupDir(), utils::ExtractFileName(AInputFileName));
     const std::string placed = ApplySubFolderRule(AInputFileName, target, FData.SourceDir);
     return utils::GetUniqueFileName(placed, "");
   } catch (...) {
@@ -827,7 +825,7 @@ int TConvertJobs::ClearHistoryLogs(int ADays) {
       TConvertJob* job = GetJob(i);
       if (job == nullptr) continue;
       count += job->History().CleanHistoryLogs(ADays);
-      if (job->InBatchMode()) utils::DeleteOldFiles(Join(job->Data().BatchDir, "Log"), ".txt", ADays);
+      if (job->InBatchMode()) utils::DeleteOldFiles(utils::JoinPath(job->Data().BatchDir, "Log"), ".txt", ADays);
     } catch (...) {
     }
   }
@@ -835,7 +833,7 @@ int TConvertJobs::ClearHistoryLogs(int ADays) {
 }
 
 std::string TConvertJobs::GetLastRangeIDsFileName() const {
-  return Join(suite::GetDataRoot(), "ConvertJobs_LastRangeIDs.ini");
+  return utils::JoinPath(suite::GetDataRoot(), "ConvertJobs_LastRangeIDs.ini");
 }
 
 void TConvertJobs::LoadLastRangeIDList() {

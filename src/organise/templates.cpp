@@ -23,10 +23,6 @@ namespace {
 
 constexpr char kTemplatesFolder[] = "Templates";
 
-std::string Join(std::string_view folder, std::string_view name) {
-  return utils::AddBackslash(folder) + std::string(name);
-}
-
 // Whether any listed or shadowed item belongs to the area.
 bool AreaHasItems(const data::TDataItems& AList, bool AShared) {
   for (int i = 0; i < AList.Count(); ++i)
@@ -186,7 +182,7 @@ std::string TTemplates::AreaDir(bool AShared) const {
 std::string TTemplates::GetTemplatePath(const std::string& AName, bool AShared) const {
   const std::string area = AreaDir(AShared);
   if (utils::Trim(area).empty()) return {};
-  return Join(Join(area, kTemplatesFolder), AName + ".ini");
+  return utils::JoinPath(utils::JoinPath(area, kTemplatesFolder), AName + ".ini");
 }
 
 void TTemplates::SaveTextToFile(const TFolderTemplate* AItem) {
@@ -263,7 +259,7 @@ void TTemplates::LoadOldTemplates(bool AShared) {
   const std::string area = AreaDir(AShared);
   if (utils::Trim(area).empty()) return;
   utils::TStringList files;
-  utils::ListFiles(files, Join(area, kTemplatesFolder), ".ini");
+  utils::ListFiles(files, utils::JoinPath(area, kTemplatesFolder), ".ini");
   for (const std::string& file : files) {
     std::string text;
     if (!utils::LoadTextFile(file, text)) continue;
@@ -277,7 +273,7 @@ void TTemplates::LoadOldTemplates(bool AShared) {
 
 void TTemplates::ConvertToDB(bool AShared) {
   const std::string area = AreaDir(AShared);
-  if (utils::Trim(area).empty() || !utils::DirExists(Join(area, kTemplatesFolder))) return;
+  if (utils::Trim(area).empty() || !utils::DirExists(utils::JoinPath(area, kTemplatesFolder))) return;
   // Converted once: the area's templates are there already.
   LoadTemplates();
   if (AreaHasItems(*this, AShared)) return;

@@ -12,8 +12,7 @@ namespace qb::organise::xml {
 
 bool Parse(std::string_view ABytes, pugi::xml_document& ADoc) {
   ADoc.reset();
-  const bool marked = ABytes.substr(0, 3) == "\xEF\xBB\xBF" || ABytes.substr(0, 2) == "\xFF\xFE" ||
-                      ABytes.substr(0, 2) == "\xFE\xFF";
+  const bool marked = platform::DetectTextEncoding(ABytes) != platform::TextEncoding::kAnsi;
   pugi::xml_parse_result result;
   if (!marked && !platform::IsValidUtf8(ABytes)) {
     // Written in the ANSI code page by an older version.

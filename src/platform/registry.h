@@ -49,6 +49,7 @@ constexpr DWord kRegSz = 1;
 constexpr DWord kRegExpandSz = 2;
 constexpr DWord kRegBinary = 3;
 constexpr DWord kRegDword = 4;
+constexpr DWord kRegDwordBigEndian = 5;
 constexpr DWord kRegMultiSz = 7;
 constexpr DWord kRegQword = 11;
 

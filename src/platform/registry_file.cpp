@@ -3,6 +3,8 @@
 #include <cstdio>
 
 
+#include "platform/little_endian.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace qb::platform::regfile {
@@ -227,7 +229,7 @@ bool ParseDwordData(std::string_view data, DWord* value) {
 bool ParseHexPrefix(std::string_view data, DWord* type, std::string_view* list) {
   data = TrimLeft(data);
   if (StartsWithI(data, "hex:")) {
-    *type = 3;
+    *type = reg::kRegBinary;
     *list = data.substr(4);
     return true;
   }
@@ -377,7 +379,7 @@ class Parser {
         Fail(line.number, "bad string data");
         return false;
       }
-      entry->type = 1;
+      entry->type = reg::kRegSz;
       entry->data = Utf16String(text);
       return true;
     }
@@ -387,9 +389,8 @@ class Parser {
         Fail(line.number, "bad dword data");
         return false;
       }
-      entry->type = 4;
-      entry->data.resize(4);
-      for (int b = 0; b < 4; ++b) entry->data[b] = static_cast<char>((value >> (8 * b)) & 0xFF);
+      entry->type = reg::kRegDword;
+      entry->data = LittleEndianBytes<std::uint32_t>(value);
       return true;
     }
     std::string_view list;
@@ -433,7 +434,7 @@ class Parser {
     }
     entry->data = hex.bytes();
     // REGEDIT4 keeps strings in the ANSI code page.
-    if (doc_->format == Format::kRegedit4 && (entry->type == 1 || entry->type == 2 || entry->type == 7))
+    if (doc_->format == Format::kRegedit4 && (entry->type == reg::kRegSz || entry->type == reg::kRegExpandSz || entry->type == reg::kRegMultiSz))
       entry->data = Utf8ToUtf16LeBytes(AnsiToUtf8(entry->data));
     return true;
   }
@@ -470,20 +471,18 @@ std::string FormatEntry(std::string_view name, DWord type, std::string_view data
                         std::string_view newline) {
   std::string out = name.empty() ? std::string("@=") : "\"" + Escape(name) + "\"=";
   std::string text;
-  if (type == 1 && StringRoundTrips(data, &text)) {
+  if (type == reg::kRegSz && StringRoundTrips(data, &text)) {
     out += '"';
     out += Escape(text);
     out += '"';
     return out;
   }
   char buf[32];
-  if (type == 4 && data.size() == 4) {
-    DWord v = 0;
-    for (int b = 3; b >= 0; --b) v = (v << 8) | static_cast<unsigned char>(data[b]);
-    std::snprintf(buf, sizeof buf, "dword:%08x", v);
+  if (type == reg::kRegDword && data.size() == 4) {
+    std::snprintf(buf, sizeof buf, "dword:%08x", ReadLittleEndian<std::uint32_t>(data));
     return out + buf;
   }
-  if (type == 3) {
+  if (type == reg::kRegBinary) {
     out += "hex:";
   } else {
     std::snprintf(buf, sizeof buf, "hex(%x):", type);
@@ -530,11 +529,9 @@ std::string Write(const Document& doc, std::string_view newline) {
 }
 
 std::string DecodeFileBytes(std::string_view bytes) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
-    return Utf16LeBytesToUtf8(bytes.substr(2));
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  return AnsiToUtf8(bytes);
+  // Unmarked UTF-8 is what newer tools write; older ones wrote ANSI.
+  if (DetectTextEncoding(bytes) == TextEncoding::kAnsi && IsValidUtf8(bytes)) return std::string(bytes);
+  return DecodeTextFile(bytes);
 }
 
 namespace {
@@ -592,16 +589,13 @@ bool DecodeStrict(std::string_view bytes, std::string* text, std::size_t* badLin
         *badLine = lineAt(body, i, 2);
         return false;
       }
-      const unsigned unit = static_cast<unsigned char>(body[i]) |
-                            (static_cast<unsigned char>(body[i + 1]) << 8);
+      const unsigned unit = ReadLittleEndian<std::uint16_t>(body, i);
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
         *badLine = lineAt(body, i, 2);
         return false;
       }
       if (unit >= 0xD800 && unit <= 0xDBFF) {
-        const unsigned low = i + 3 < body.size() ? (static_cast<unsigned char>(body[i + 2]) |
-                                                    (static_cast<unsigned char>(body[i + 3]) << 8))
-                                                 : 0;
+        const unsigned low = i + 3 < body.size() ? ReadLittleEndian<std::uint16_t>(body, i + 2) : 0u;
         if (low < 0xDC00 || low > 0xDFFF) {
           *badLine = lineAt(body, i, 2);
           return false;

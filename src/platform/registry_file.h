@@ -133,8 +133,8 @@ std::string FormatEntry(std::string_view name, DWord type, std::string_view data
                         std::string_view newline = "\r\n");
 std::string FormatDeleteEntry(std::string_view name);  // "name"=-
 
-// The text of a .reg file's bytes: UTF-16LE with BOM, UTF-8 with or without
-// BOM, otherwise the ANSI code page.
+// The text of a .reg file's bytes: by its byte-order mark, else UTF-8 when
+// the bytes are valid UTF-8, otherwise the ANSI code page.
 std::string DecodeFileBytes(std::string_view bytes);
 // UTF-16LE with BOM, as regedit writes exports.
 std::string EncodeUtf16LeWithBom(std::string_view text);

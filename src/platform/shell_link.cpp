@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "platform/text.h"
 
 namespace qb::platform {
@@ -32,19 +33,6 @@ constexpr std::uint32_t kCommonNetworkRelativeLinkAndPathSuffix = 0x2;
 
 constexpr std::uint32_t kDriveFixed = 3;
 
-void PutU16(std::string& out, std::uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void PutU64(std::string& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void SetU32(std::string& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 std::string AnsiZ(std::string_view text) { return Utf8ToAnsi(text) + '\0'; }
 std::string WideZ(std::string_view text) { return Utf8ToUtf16LeBytes(text) + std::string(2, '\0'); }
 
@@ -52,16 +40,9 @@ class Reader {
  public:
   explicit Reader(std::string_view data) : data_(data) {}
   bool Has(std::size_t at, std::size_t n) const { return at <= data_.size() && n <= data_.size() - at; }
-  std::uint16_t U16(std::size_t at) const {
-    return static_cast<std::uint16_t>(Byte(at) | (Byte(at + 1) << 8));
-  }
-  std::uint32_t U32(std::size_t at) const {
-    return static_cast<std::uint32_t>(Byte(at)) | (static_cast<std::uint32_t>(Byte(at + 1)) << 8) |
-           (static_cast<std::uint32_t>(Byte(at + 2)) << 16) | (static_cast<std::uint32_t>(Byte(at + 3)) << 24);
-  }
-  std::uint64_t U64(std::size_t at) const {
-    return static_cast<std::uint64_t>(U32(at)) | (static_cast<std::uint64_t>(U32(at + 4)) << 32);
-  }
+  std::uint16_t U16(std::size_t at) const { return ReadLittleEndian<std::uint16_t>(data_, at); }
+  std::uint32_t U32(std::size_t at) const { return ReadLittleEndian<std::uint32_t>(data_, at); }
+  std::uint64_t U64(std::size_t at) const { return ReadLittleEndian<std::uint64_t>(data_, at); }
   // NUL-terminated ANSI text starting at, limited to the end.
   bool AnsiZAt(std::size_t at, std::size_t end, std::string* out) const {
     if (at >= end || end > data_.size()) return false;
@@ -84,7 +65,6 @@ class Reader {
   std::size_t Size() const { return data_.size(); }
 
  private:
-  unsigned Byte(std::size_t at) const { return static_cast<unsigned char>(data_[at]); }
   std::string_view data_;
 };
 
@@ -111,43 +91,43 @@ std::string BuildLinkInfo(const ShellLink& link) {
   std::string info(0x24, '\0');
   std::uint32_t flags = (local ? kVolumeIdAndLocalBasePath : 0) |
                         (network ? kCommonNetworkRelativeLinkAndPathSuffix : 0);
-  SetU32(info, 4, 0x24);
-  SetU32(info, 8, flags);
+  StoreLittleEndian<std::uint32_t>(info, 4, 0x24);
+  StoreLittleEndian<std::uint32_t>(info, 8, flags);
   std::string share, suffix;
   if (network) SplitUnc(link.networkPath, &share, &suffix);
   if (local) {
-    SetU32(info, 12, static_cast<std::uint32_t>(info.size()));  // VolumeID
+    StoreLittleEndian<std::uint32_t>(info, 12, static_cast<std::uint32_t>(info.size()));  // VolumeID
     std::string volume;
-    PutU32(volume, 0);  // size, set below
-    PutU32(volume, kDriveFixed);
-    PutU32(volume, 0);     // serial number
-    PutU32(volume, 0x10);  // label offset
+    AppendLittleEndian<std::uint32_t>(volume, 0);  // size, set below
+    AppendLittleEndian<std::uint32_t>(volume, kDriveFixed);
+    AppendLittleEndian<std::uint32_t>(volume, 0);     // serial number
+    AppendLittleEndian<std::uint32_t>(volume, 0x10);  // label offset
     volume.push_back('\0');
-    SetU32(volume, 0, static_cast<std::uint32_t>(volume.size()));
+    StoreLittleEndian<std::uint32_t>(volume, 0, static_cast<std::uint32_t>(volume.size()));
     info += volume;
-    SetU32(info, 16, static_cast<std::uint32_t>(info.size()));
+    StoreLittleEndian<std::uint32_t>(info, 16, static_cast<std::uint32_t>(info.size()));
     info += AnsiZ(link.localPath);
   }
   if (network) {
-    SetU32(info, 20, static_cast<std::uint32_t>(info.size()));
+    StoreLittleEndian<std::uint32_t>(info, 20, static_cast<std::uint32_t>(info.size()));
     std::string cnrl(0x1C, '\0');
-    SetU32(cnrl, 8, 0x1C);  // NetNameOffset; above 0x14, so the unicode offsets follow
+    StoreLittleEndian<std::uint32_t>(cnrl, 8, 0x1C);  // NetNameOffset; above 0x14, so the unicode offsets follow
     cnrl += AnsiZ(share);
-    SetU32(cnrl, 20, static_cast<std::uint32_t>(cnrl.size()));
+    StoreLittleEndian<std::uint32_t>(cnrl, 20, static_cast<std::uint32_t>(cnrl.size()));
     cnrl += WideZ(share);
-    SetU32(cnrl, 0, static_cast<std::uint32_t>(cnrl.size()));
+    StoreLittleEndian<std::uint32_t>(cnrl, 0, static_cast<std::uint32_t>(cnrl.size()));
     info += cnrl;
   }
   // The common path suffix: what follows the share (empty for a local path).
-  SetU32(info, 24, static_cast<std::uint32_t>(info.size()));
+  StoreLittleEndian<std::uint32_t>(info, 24, static_cast<std::uint32_t>(info.size()));
   info += AnsiZ(network ? suffix : std::string());
   if (local) {
-    SetU32(info, 28, static_cast<std::uint32_t>(info.size()));
+    StoreLittleEndian<std::uint32_t>(info, 28, static_cast<std::uint32_t>(info.size()));
     info += WideZ(link.localPath);
   }
-  SetU32(info, 32, static_cast<std::uint32_t>(info.size()));
+  StoreLittleEndian<std::uint32_t>(info, 32, static_cast<std::uint32_t>(info.size()));
   info += WideZ(network ? suffix : std::string());
-  SetU32(info, 0, static_cast<std::uint32_t>(info.size()));
+  StoreLittleEndian<std::uint32_t>(info, 0, static_cast<std::uint32_t>(info.size()));
   return info;
 }
 
@@ -326,29 +306,29 @@ std::string EncodeShellLink(const ShellLink& link) {
   if (!link.iconLocation.empty()) flags |= kHasIconLocation;
 
   std::string out;
-  PutU32(out, kHeaderSize);
+  AppendLittleEndian<std::uint32_t>(out, kHeaderSize);
   out.append(reinterpret_cast<const char*>(kLinkClsid), sizeof kLinkClsid);
-  PutU32(out, flags);
-  PutU32(out, link.fileAttributes);
-  PutU64(out, link.creationTime.value);
-  PutU64(out, link.accessTime.value);
-  PutU64(out, link.writeTime.value);
-  PutU32(out, link.fileSize);
-  PutU32(out, static_cast<std::uint32_t>(link.iconIndex));
-  PutU32(out, static_cast<std::uint32_t>(link.showCommand));
-  PutU16(out, link.hotKey);
-  PutU16(out, 0);
-  PutU32(out, 0);
-  PutU32(out, 0);
+  AppendLittleEndian<std::uint32_t>(out, flags);
+  AppendLittleEndian<std::uint32_t>(out, link.fileAttributes);
+  AppendLittleEndian<std::uint64_t>(out, link.creationTime.value);
+  AppendLittleEndian<std::uint64_t>(out, link.accessTime.value);
+  AppendLittleEndian<std::uint64_t>(out, link.writeTime.value);
+  AppendLittleEndian<std::uint32_t>(out, link.fileSize);
+  AppendLittleEndian<std::uint32_t>(out, static_cast<std::uint32_t>(link.iconIndex));
+  AppendLittleEndian<std::uint32_t>(out, static_cast<std::uint32_t>(link.showCommand));
+  AppendLittleEndian<std::uint16_t>(out, link.hotKey);
+  AppendLittleEndian<std::uint16_t>(out, 0);
+  AppendLittleEndian<std::uint32_t>(out, 0);
+  AppendLittleEndian<std::uint32_t>(out, 0);
   if (hasInfo) out += BuildLinkInfo(link);
   for (const std::string* s : {&link.description, &link.relativePath, &link.workingDirectory,
                                &link.arguments, &link.iconLocation}) {
     if (s->empty()) continue;
     const std::string wide = Utf8ToUtf16LeBytes(*s);
-    PutU16(out, static_cast<std::uint16_t>(std::min<std::size_t>(wide.size() / 2, 0xFFFF)));
+    AppendLittleEndian<std::uint16_t>(out, static_cast<std::uint16_t>(std::min<std::size_t>(wide.size() / 2, 0xFFFF)));
     out += wide.substr(0, std::min<std::size_t>(wide.size(), 0xFFFF * 2));
   }
-  PutU32(out, 0);  // terminal block of the extra data
+  AppendLittleEndian<std::uint32_t>(out, 0);  // terminal block of the extra data
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace qb::platform {
 namespace {
@@ -22,18 +23,27 @@ std::string ToUtf8(const icu::UnicodeString& text) {
   return out;
 }
 
-// The host's ANSI code page.
-constexpr const char* kAnsiCodePage = "windows-1252";
-
 struct ConverterDeleter {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
+using Converter = std::unique_ptr<UConverter, ConverterDeleter>;
 
-std::unique_ptr<UConverter, ConverterDeleter> OpenAnsi() {
+Converter OpenConverter(const std::string& name) {
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* conv = ucnv_open(kAnsiCodePage, &status);
+  UConverter* conv = ucnv_open(name.c_str(), &status);
   if (U_FAILURE(status)) return nullptr;
-  return std::unique_ptr<UConverter, ConverterDeleter>(conv);
+  return Converter(conv);
+}
+
+// A converter for the code page the backend reports. ICU knows the Windows
+// pages as "windows-N" or "cpN"; a page it does not know falls back to
+// Windows-1252 rather than passing bytes through unconverted.
+Converter OpenAnsi() {
+  const DWord page = GetACP();
+  if (page == 65001) return OpenConverter("UTF-8");
+  for (const char* prefix : {"windows-", "cp"})
+    if (Converter conv = OpenConverter(prefix + std::to_string(page))) return conv;
+  return OpenConverter("windows-1252");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win_types.h"
+
 namespace qb::platform {
 
 std::u16string Utf8ToUtf16(std::string_view text);
@@ -26,10 +28,24 @@ std::string AsciiUpper(std::string_view text);
 std::string AsciiLower(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);
 
-// The ANSI code page of the host. Unmappable characters become '?' and set
-// *lossy when given.
+// GetACP: the system's ANSI code page (1252 on a Western European Windows,
+// 65001 where the system speaks UTF-8), the one the two calls below use.
+DWord GetACP();
+
+// Text in the ANSI code page. A character that has no byte there becomes '?'
+// (never a look-alike) and sets *lossy when given.
 std::string Utf8ToAnsi(std::string_view text, bool* lossy = nullptr);
 std::string AnsiToUtf8(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
+
+// Text files: what the leading byte-order mark says (kAnsi without one).
+enum class TextEncoding { kAnsi, kUtf8Bom, kUtf16Le, kUtf16Be };
+TextEncoding DetectTextEncoding(std::string_view bytes);
+// A file's bytes as text by its mark, without one in the ANSI code page; what
+// a marked body cannot hold (bad UTF-8, a lone surrogate) becomes U+FFFD.
+// *encoding (optional) answers the mark found.
+std::string DecodeTextFile(std::string_view bytes, TextEncoding* encoding = nullptr);
+// The text as a file in that encoding, its mark first.
+std::string EncodeTextFile(std::string_view text, TextEncoding encoding);
 
 }  // namespace qb::platform

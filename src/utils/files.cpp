@@ -45,25 +45,6 @@ bool ReadWholeFile(const std::string& fileName, std::string* bytes) {
   return ok;
 }
 
-std::string SwapBytePairs(std::string_view bytes) {
-  std::string out(bytes.substr(0, bytes.size() & ~std::size_t{1}));
-  for (std::size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
-  return out;
-}
-
-// The file's bytes as text, by its byte-order mark; no mark: ANSI.
-std::string DecodeText(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    std::string_view body = bytes.substr(3);
-    if (pf::IsValidUtf8(body)) return std::string(body);
-    return pf::Utf16ToUtf8(pf::Utf8ToUtf16(body));  // bad sequences become U+FFFD
-  }
-  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") return pf::Utf16LeBytesToUtf8(bytes.substr(2));
-  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF")
-    return pf::Utf16LeBytesToUtf8(SwapBytePairs(bytes.substr(2)));
-  return pf::AnsiToUtf8(bytes);
-}
-
 std::string EncodeText(const std::string& text) {
   TStringList lines;
   lines.SetText(text);
@@ -71,7 +52,7 @@ std::string EncodeText(const std::string& text) {
   bool lossy = false;
   std::string ansi = pf::Utf8ToAnsi(body, &lossy);
   if (!lossy) return ansi;
-  return "\xEF\xBB\xBF" + body;
+  return pf::EncodeTextFile(body, pf::TextEncoding::kUtf8Bom);
 }
 
 bool WriteWholeFile(const std::string& fileName, const std::string& bytes) {
@@ -125,7 +106,7 @@ bool LoadTextFile(const std::string& fileName, std::string& text) {
       std::string bytes;
       if (ReadWholeFile(fileName, &bytes)) {
         TStringList lines;
-        lines.SetText(DecodeText(bytes));
+        lines.SetText(pf::DecodeTextFile(bytes));
         text = lines.Text();
         return true;
       }

@@ -47,11 +47,9 @@ void ReadNameList(const std::string& fileName, pf::ProfileArg section, TStringLi
 
 // The whole file as lines, with the byte-order mark it had, so that it can be
 // written back in the same encoding.
-enum class Bom { kNone, kUtf8, kUtf16Le, kUtf16Be };
-
 struct FileLines {
   TStringList lines;
-  Bom bom = Bom::kNone;
+  pf::TextEncoding encoding = pf::TextEncoding::kAnsi;  // kAnsi: no mark
 };
 
 FileLines ReadFileLines(const std::string& fileName) {
@@ -60,9 +58,9 @@ FileLines ReadFileLines(const std::string& fileName) {
   if (!LoadTextFile(fileName, text)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
   file.lines.SetText(text);
   std::string signature = GetFileSignature(fileName, 3);
-  if (signature.rfind("EFBBBF", 0) == 0) file.bom = Bom::kUtf8;
-  else if (signature.rfind("FFFE", 0) == 0) file.bom = Bom::kUtf16Le;
-  else if (signature.rfind("FEFF", 0) == 0) file.bom = Bom::kUtf16Be;
+  if (signature.rfind("EFBBBF", 0) == 0) file.encoding = pf::TextEncoding::kUtf8Bom;
+  else if (signature.rfind("FFFE", 0) == 0) file.encoding = pf::TextEncoding::kUtf16Le;
+  else if (signature.rfind("FEFF", 0) == 0) file.encoding = pf::TextEncoding::kUtf16Be;
   return file;
 }
 
@@ -82,22 +80,10 @@ bool WriteBytes(const std::string& fileName, const std::string& bytes) {
 void WriteFileLines(const std::string& fileName, const FileLines& file) {
   const std::string text = file.lines.Text();
   bool ok = false;
-  if (file.bom == Bom::kNone) {
+  if (file.encoding == pf::TextEncoding::kAnsi) {
     ok = SaveTextFile(fileName, text);
   } else {
-    std::string bytes;
-    switch (file.bom) {
-      case Bom::kUtf8:
-        bytes = "\xEF\xBB\xBF" + text;
-        break;
-      case Bom::kUtf16Le:
-        bytes = "\xFF\xFE" + pf::Utf8ToUtf16LeBytes(text);
-        break;
-      default:
-        bytes = "\xFE\xFF" + pf::Utf8ToUtf16LeBytes(text);
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
-        break;
-    }
+    const std::string bytes = pf::EncodeTextFile(text, file.encoding);
     // Other suite processes may hold the file for a moment, as SaveTextFile expects.
     for (int attempt = 1; attempt <= kWriteTries && !ok; ++attempt) {
       ok = WriteBytes(fileName, bytes);

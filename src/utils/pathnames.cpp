@@ -104,6 +104,10 @@ std::string AddBackslash(std::string_view path) {
   return result;
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  return AddBackslash(folder) + std::string(name);
+}
+
 std::string RemoveBackslash(std::string_view path) {
   if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
   return std::string(path);

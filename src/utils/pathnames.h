@@ -22,6 +22,8 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension);
 
 // The path ending in one "\" (an empty path gives "\").
 std::string AddBackslash(std::string_view path);
+// The name inside the folder: folder, one "\", name.
+std::string JoinPath(std::string_view folder, std::string_view name);
 // The path with one trailing "\" removed, if it has one.
 std::string RemoveBackslash(std::string_view path);
 

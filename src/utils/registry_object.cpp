@@ -1,5 +1,6 @@
 #include "utils/registry_object.h"
 
+#include "platform/little_endian.h"
 #include "platform/text.h"
 #include "utils/registry_utils.h"
 
@@ -93,9 +94,7 @@ int TRegistry::ReadInteger(const std::string& name) {
   if (key_ == 0 || reg::QueryValue(key_, name, &type, &data) != win::kErrorSuccess)
     throw ERegistryException("Invalid data type for '" + name + "'");
   if (type != reg::kRegDword || data.size() != 4) throw ERegistryException("Invalid data type for '" + name + "'");
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[static_cast<std::size_t>(i)]);
-  return static_cast<int>(v);
+  return static_cast<int>(platform::ReadLittleEndian<std::uint32_t>(data));
 }
 
 void TRegistry::WriteText(const std::string& name, const std::string& value, DWord type) {
@@ -115,10 +114,8 @@ void TRegistry::WriteExpandString(const std::string& name, const std::string& va
 }
 
 void TRegistry::WriteInteger(const std::string& name, int value) {
-  std::uint32_t v = static_cast<std::uint32_t>(value);
-  unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-  if (key_ == 0 || reg::SetValue(key_, name, reg::kRegDword, bytes, 4) != win::kErrorSuccess)
+  const std::string bytes = platform::LittleEndianBytes(static_cast<std::uint32_t>(value));
+  if (key_ == 0 || reg::SetValue(key_, name, reg::kRegDword, bytes.data(), 4) != win::kErrorSuccess)
     throw ERegistryException("Failed to set data for '" + name + "'");
   dirty_ = true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/text.h"
 #include "utils/convert.h"
 #include "utils/registry_object.h"
@@ -22,9 +23,10 @@ std::string ReadRegString(HKey root, const std::string& key, const std::string& 
   platform::Long rc = reg::QueryValue(handle, name, nullptr, buffer, &size);
   reg::CloseKey(handle);
   if (rc != win::kErrorSuccess) return {};
+  const std::string_view bytes(reinterpret_cast<const char*>(buffer), sizeof buffer);
   std::u16string text;
   for (std::size_t i = 0; i + 1 < sizeof buffer; i += 2) {
-    char16_t c = static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8));
+    const char16_t c = platform::ReadLittleEndian<std::uint16_t>(bytes, i);
     if (c == 0) break;
     text.push_back(c);
   }
@@ -92,15 +94,15 @@ bool RegWriteValue(HKey root, const std::string& key, const std::string& name, c
   registry.RootKey = root;
   try {
     if (!registry.OpenKey(key, true)) return false;
-    switch (type) {
-      case 1:
-      case 7:
+    switch (static_cast<DWord>(type)) {
+      case reg::kRegSz:
+      case reg::kRegMultiSz:
         registry.WriteString(name, value);
         return true;
-      case 2:
+      case reg::kRegExpandSz:
         registry.WriteExpandString(name, value);
         return true;
-      case 4: {
+      case reg::kRegDword: {
         auto number = TryStrToInt(value);
         if (!number) return false;
         registry.WriteInteger(name, *number);
@@ -121,13 +123,13 @@ bool RegReadValue(HKey root, const std::string& key, const std::string& name, st
   registry.RootKey = root;
   try {
     if (!registry.OpenKey(key, false) || !registry.ValueExists(name)) return false;
-    switch (type) {
-      case 1:
-      case 2:
-      case 7:
+    switch (static_cast<DWord>(type)) {
+      case reg::kRegSz:
+      case reg::kRegExpandSz:
+      case reg::kRegMultiSz:
         text = registry.ReadString(name);
         return true;
-      case 4:
+      case reg::kRegDword:
         text = std::to_string(registry.ReadInteger(name));
         return true;
       default:

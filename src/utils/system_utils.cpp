@@ -7,26 +7,13 @@
 #include "platform/windows.h"
 #include "utils/files.h"
 #include "utils/registry_utils.h"
+#include "utils/strings.h"
 
 namespace qb::utils {
 
 namespace {
 
 const char kShellFoldersKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-// The platform's Trim: blanks and control characters at both ends.
-std::string Trim(const std::string& text) {
-  std::size_t start = 0, end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(start, end - start);
-}
-
-std::string TrimRight(const std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(0, end);
-}
 
 // A shell answer is cut at its first NUL and limited to MAX_PATH characters.
 std::string ShellFolder(int csidl) {

@@ -11,6 +11,7 @@
 #include "platform/emulated/host.h"
 #include "platform/emulated/host_internal.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "platform/registry.h"
 #include "platform/registry_file.h"
 #include "platform/text.h"
@@ -290,12 +291,6 @@ std::string Utf16Z(const std::string& text) {
   return bytes;
 }
 
-std::string LittleEndian(std::uint64_t v, int size) {
-  std::string out;
-  for (int i = 0; i < size; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  return out;
-}
-
 // REG_MULTI_SZ text split at a one-character separator (or the two
 // characters \0): empty strings are refused, except one trailing separator and
 // a text that is a single separator (one empty string).
@@ -338,7 +333,7 @@ bool BuildData(DWord type, const std::optional<std::string>& data, const std::st
       }
       return true;
     case reg::kRegDword:
-    case 5:  // REG_DWORD_BIG_ENDIAN: stored as REG_DWORD is, as Windows does
+    case reg::kRegDwordBigEndian:  // stored as REG_DWORD is, as Windows does
     case reg::kRegQword: {
       const bool qword = type == reg::kRegQword;
       std::uint64_t v = 0;
@@ -359,7 +354,8 @@ bool BuildData(DWord type, const std::optional<std::string>& data, const std::st
                " data must be a number in range, decimal or 0x-hex.";
         return false;
       }
-      *bytes = LittleEndian(v, qword ? 8 : 4);
+      *bytes = qword ? qb::platform::LittleEndianBytes<std::uint64_t>(v)
+                     : qb::platform::LittleEndianBytes(static_cast<std::uint32_t>(v));
       return true;
     }
     default:
@@ -393,8 +389,8 @@ std::string DataText(DWord type, const std::string& data, const std::string& sep
     case reg::kRegQword: {
       const std::size_t size = type == reg::kRegDword ? 4 : 8;
       if (data.size() != size) break;
-      std::uint64_t v = 0;
-      for (std::size_t i = size; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(data[i]);
+      const std::uint64_t v = size == 4 ? qb::platform::ReadLittleEndian<std::uint32_t>(data)
+                                        : qb::platform::ReadLittleEndian<std::uint64_t>(data);
       char buf[32];
       std::snprintf(buf, sizeof buf, "0x%" PRIx64, v);
       return buf;

@@ -12,7 +12,7 @@
 // ComputerName (default "QBHOST"), UserName (default: the login name, else
 // "User"), ScreenDPI (default 96), HungAppTimeout (ms, default 5000),
 // MappedDrive.<letter> (WNetGetConnection: MappedDrive.N = \\server\share),
-// DenyGlobalObjects, ...
+// DenyGlobalObjects, AnsiCodePage (GetACP, default 1252), ...
 //
 // How the facilities are kept here:
 // - Files: hidden, system and archive live in the extended attribute
@@ -57,7 +57,8 @@
 //   a 32-bit library declares its keys where its 32-bit registration would
 //   put them.
 // - Locale: the user's and the system's default locale are English (United
-//   States); the ANSI code page is Windows-1252.
+//   States); the ANSI code page is Windows-1252 unless the host setting
+//   AnsiCodePage names another one (ICU converts).
 // - COM: the automation servers are emulated with their state in the host.
 //   CreateOleObject creates a built-in local server of the class's CLSID
 //   (Outlook); else the InprocServer32 library, which must export

@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/emulated/host_internal.h"
 #include "platform/emulated/host.h"
+#include "platform/emulated/host_internal.h"
 #include "platform/text.h"
 
 namespace qb::platform {
@@ -67,49 +67,10 @@ class ScopedLock {
 
 // ---------------------------------------------------------------- file text
 
-enum class Encoding { kAnsi, kUtf8Bom, kUtf16Le, kUtf16Be };
-
 struct Profile {
-  Encoding encoding = Encoding::kAnsi;
+  TextEncoding encoding = TextEncoding::kAnsi;
   std::vector<std::string> lines;
 };
-
-std::string SwapBytePairs(std::string_view bytes) {
-  std::string out(bytes);
-  for (std::size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
-  return out;
-}
-
-std::string Decode(std::string_view bytes, Encoding* encoding) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    *encoding = Encoding::kUtf16Le;
-    return Utf16LeBytesToUtf8(bytes.substr(2));
-  }
-  if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
-    *encoding = Encoding::kUtf16Be;
-    return Utf16LeBytesToUtf8(SwapBytePairs(bytes.substr(2)));
-  }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    *encoding = Encoding::kUtf8Bom;
-    return std::string(bytes.substr(3));
-  }
-  *encoding = Encoding::kAnsi;
-  return AnsiToUtf8(bytes);
-}
-
-std::string Encode(std::string_view text, Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kUtf16Le:
-      return "\xFF\xFE" + Utf8ToUtf16LeBytes(text);
-    case Encoding::kUtf16Be:
-      return "\xFE\xFF" + SwapBytePairs(Utf8ToUtf16LeBytes(text));
-    case Encoding::kUtf8Bom:
-      return "\xEF\xBB\xBF" + std::string(text);
-    case Encoding::kAnsi:
-      break;
-  }
-  return Utf8ToAnsi(text);
-}
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -132,7 +93,7 @@ bool LoadProfile(const fs::path& hostFile, Profile* profile, bool* exists) {
   if (!fs::is_regular_file(hostFile, ec)) return false;
   std::string bytes;
   if (!emu::ReadWholeFile(hostFile, &bytes)) return false;
-  profile->lines = SplitLines(Decode(bytes, &profile->encoding));
+  profile->lines = SplitLines(DecodeTextFile(bytes, &profile->encoding));
   return true;
 }
 
@@ -456,7 +417,7 @@ bool WritePrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg va
     text += l;
     text += "\r\n";
   }
-  return ReplaceFileContent(hostFile, Encode(text, profile.encoding));
+  return ReplaceFileContent(hostFile, EncodeTextFile(text, profile.encoding));
 }
 
 struct ProfileFileLock::Impl {

@@ -30,6 +30,12 @@ std::string LoginName() {
 
 }  // namespace
 
+// The host setting AnsiCodePage names the code page (default Windows-1252).
+DWord GetACP() {
+  const DWord page = SettingNumber("AnsiCodePage", 1252);
+  return page == 0 ? 1252 : page;
+}
+
 // The host settings WindowsMajor, WindowsMinor and WindowsBuild describe the
 // machine (default Windows 10).
 WindowsVersionInfo GetWindowsVersion() {

@@ -139,6 +139,7 @@ static_assert(Same(reg::kRegSz, REG_SZ));
 static_assert(Same(reg::kRegExpandSz, REG_EXPAND_SZ));
 static_assert(Same(reg::kRegBinary, REG_BINARY));
 static_assert(Same(reg::kRegDword, REG_DWORD));
+static_assert(Same(reg::kRegDwordBigEndian, REG_DWORD_BIG_ENDIAN));
 static_assert(Same(reg::kRegMultiSz, REG_MULTI_SZ));
 static_assert(Same(reg::kRegQword, REG_QWORD));
 // The predefined keys are pointer casts in the SDK; their values are
