@@ -8,9 +8,11 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <random>
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "utils/strings.h"
 
@@ -115,6 +117,19 @@ TDBValue ColumnValue(sqlite3_stmt* stmt, int column) {
 }
 
 // Text columns declared NOCASE compare by the suite's case folding.
+// SQLite's own wait sleeps up to 100 ms at a time: a process writing in a
+// tight loop takes the lock back in every short gap, and the one waiting runs
+// out of time without ever getting a turn. Short uneven sleeps catch the gaps.
+int WaitForOtherProcess(void* since, int count) {
+  auto& start = *static_cast<std::uint64_t*>(since);
+  const std::uint64_t now = platform::GetTickCount64();
+  if (count == 0) start = now;
+  if (now - start >= static_cast<std::uint64_t>(kBusyTimeoutMs)) return 0;
+  thread_local std::minstd_rand random(std::random_device{}());
+  platform::Sleep(static_cast<platform::DWord>(1 + random() % 4));
+  return 1;
+}
+
 int CompareNoCase(void*, int lengthA, const void* a, int lengthB, const void* b) {
   return platform::CompareTextI(
       std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
@@ -726,7 +741,7 @@ void TSQLiteConnection::Open() {
   db_ = db;
   try {
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, WaitForOtherProcess, &busySince_);
     rc = sqlite3_create_collation_v2(db_, "NOCASE", SQLITE_UTF8, nullptr, CompareNoCase, nullptr);
     if (rc != SQLITE_OK) Raise(rc);
     for (int args : {2, 3}) {
@@ -859,6 +874,7 @@ void TSQLiteConnection::BackupTo(const std::string& ATargetPath) {
   // copy is done; the backup then reads under it.
   inTransaction_ = true;
   sqlite3* target = nullptr;
+  std::uint64_t targetBusySince = 0;
   auto finish = [&] {
     if (target) sqlite3_close_v2(target);
     if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -870,7 +886,7 @@ void TSQLiteConnection::BackupTo(const std::string& ATargetPath) {
     if (rc != SQLITE_OK) Raise(rc);
     rc = sqlite3_open_v2(fileName.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw ESQLiteNativeException(rc, "[SQLite] cannot create " + ATargetPath);
-    sqlite3_busy_timeout(target, kBusyTimeoutMs);
+    sqlite3_busy_handler(target, WaitForOtherProcess, &targetBusySince);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup) throw ESQLiteNativeException(sqlite3_errcode(target), std::string("[SQLite] ") + sqlite3_errmsg(target));
     rc = sqlite3_backup_step(backup, -1);

@@ -11,6 +11,7 @@
 //   file locked; transactions take the write lock when they start.
 // - Editing needs a query over one table with a primary key; rows are found
 //   again by that key when they are posted.
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -80,6 +81,7 @@ class TSQLiteConnection : public TDBConnection {
   bool keepConnection_ = true;
   bool inTransaction_ = false;
   int liveStatements_ = 0;
+  std::uint64_t busySince_ = 0;  // when the current wait for another process began
   std::vector<std::string> attached_;
   std::set<TSQLiteQuery*> queries_;
 };

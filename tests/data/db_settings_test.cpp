@@ -2,6 +2,9 @@
 // connecting with retries and reporting, and the settings rows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "data/sqlite_connection.h"
 #include "db_test_host.h"
 #include "platform/emulated/host.h"
@@ -133,6 +136,30 @@ TEST_F(DBSettingsTest, ALockedFileDoesNotCostTheRows) {
     other.Exec("ROLLBACK");
   }
   EXPECT_EQ(db.GetSettingsRecord(itCOMData, 0).Text, "kept");
+}
+
+TEST_F(DBSettingsTest, AShortLockIsWaitedFor) {
+  TUserDB& db = UserDB();
+  db.AddUpdateSettingsRecordEx(0, itCOMData, "kept", "");
+  RawDB other(UserDBFile());
+  other.Exec("BEGIN EXCLUSIVE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.Exec("COMMIT");
+  });
+  // Both the read and the write wait for the other process instead of failing.
+  const auto records = db.GetSettingsRecords(itCOMData, 0);
+  release.join();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Text, "kept");
+  other.Exec("BEGIN EXCLUSIVE");
+  std::thread releaseAgain([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.Exec("COMMIT");
+  });
+  db.AddUpdateSettingsRecordEx(0, itCOMData, "changed", "");
+  releaseAgain.join();
+  EXPECT_EQ(other.Text("SELECT count(*) FROM Settings WHERE itmText='changed'"), "1");
 }
 
 TEST_F(DBSettingsTest, ConnectionsCloseBetweenUsesOutsideTheInitialisation) {
