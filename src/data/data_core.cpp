@@ -374,8 +374,9 @@ bool TDataCore::RecycleBinEnabled() {
 
 void TDataCore::OpenRecycleBin() {
   try {
-    platform::ShellExecute(0, "Open", "explorer.exe", std::string("/N,") + kRecycleBinFolder, "",
-                           platform::win::kSwShowNormal);
+    // The person who asked sees whether a window opened.
+    static_cast<void>(platform::ShellExecute(0, "Open", "explorer.exe", std::string("/N,") + kRecycleBinFolder, "",
+                                             platform::win::kSwShowNormal));
   } catch (...) {
   }
 }

@@ -236,7 +236,7 @@ void TDataItem::TriggerFolderChange() {
                                     pf::disposition::kCreateAlways);
   if (handle == pf::kInvalidFileHandle) return;
   pf::DWord written = 0;
-  pf::WriteFile(handle, " ", 1, &written);
+  static_cast<void>(pf::WriteFile(handle, " ", 1, &written));  // watchers see the file appear; its byte is a courtesy
   pf::CloseFileHandle(handle);
   utils::DeleteItem(marker, false, false, true, false);
 }

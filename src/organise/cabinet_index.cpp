@@ -342,7 +342,8 @@ void TCabinets::SendPathToIndexer(std::string_view ACabName, const std::string& 
       parameters = "-FOLDER \"" + utils::AddBackslash(APath) + "\" \"" + cab->IndexPath() + "\"";
     else
       return;
-    platform::ShellExecute(0, "", indexer, parameters, "", platform::win::kSwShowNormal);
+    // Indexing on request is a favour: the cabinet's next full index catches up.
+    static_cast<void>(platform::ShellExecute(0, "", indexer, parameters, "", platform::win::kSwShowNormal));
   } catch (...) {
   }
 }

@@ -15,6 +15,6 @@ constexpr Long kErrorNotConnected = 2250;
 // WNetGetConnection: the UNC name of the share behind a local device name
 // ("N:"). kErrorSuccess with the name, kErrorNotConnected for a drive that is
 // not mapped, kErrorBadDevice for something that is not a drive name.
-Long WNetGetConnection(std::string_view localName, std::string* remoteName);
+[[nodiscard]] Long WNetGetConnection(std::string_view localName, std::string* remoteName);
 
 }  // namespace qb::platform

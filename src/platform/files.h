@@ -93,7 +93,7 @@ constexpr HFind kInvalidFindHandle = ~HFind{0};
 // dotted or not). Like Windows, "." and ".." are reported for a folder other
 // than a drive root when the pattern matches them. No match: kInvalidFindHandle
 // with kErrorFileNotFound (kErrorPathNotFound when the folder is missing).
-HFind FindFirstFile(std::string_view pattern, FindData* data);
+[[nodiscard]] HFind FindFirstFile(std::string_view pattern, FindData* data);
 // False with kErrorNoMoreFiles at the end.
 bool FindNextFile(HFind find, FindData* data);
 bool FindClose(HFind find);
@@ -102,8 +102,8 @@ bool FindClose(HFind find);
 DWord GetFileAttributes(std::string_view path);
 // Sets read-only, hidden, system and archive; the directory and normal bits
 // are ignored, as on Windows.
-bool SetFileAttributes(std::string_view path, DWord attributes);
-bool GetFileAttributesEx(std::string_view path, FileAttributeData* data);
+[[nodiscard]] bool SetFileAttributes(std::string_view path, DWord attributes);
+[[nodiscard]] bool GetFileAttributesEx(std::string_view path, FileAttributeData* data);
 
 // BY_HANDLE_FILE_INFORMATION of the file a path names (GetFileInformationByHandle
 // on it): its attribute data, the volume's serial number and the file's index.
@@ -115,7 +115,7 @@ struct FileInformation {
   std::uint64_t fileIndex = 0;
   DWord numberOfLinks = 0;
 };
-bool GetFileInformation(std::string_view path, FileInformation* info);
+[[nodiscard]] bool GetFileInformation(std::string_view path, FileInformation* info);
 
 // CreateFile.
 using HFile = std::uintptr_t;
@@ -142,11 +142,11 @@ constexpr DWord kTruncateExisting = 5;
 // Opening a read-only file for writing fails with kErrorAccessDenied, a
 // folder with kErrorAccessDenied, a clash of share modes with
 // kErrorSharingViolation.
-HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
+[[nodiscard]] HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
                  DWord creationDisposition, DWord flagsAndAttributes = fa::kNormal);
-bool ReadFile(HFile file, void* buffer, DWord bytesToRead, DWord* bytesRead);
-bool WriteFile(HFile file, const void* buffer, DWord bytesToWrite, DWord* bytesWritten);
-bool GetFileSizeEx(HFile file, std::int64_t* size);
+[[nodiscard]] bool ReadFile(HFile file, void* buffer, DWord bytesToRead, DWord* bytesRead);
+[[nodiscard]] bool WriteFile(HFile file, const void* buffer, DWord bytesToWrite, DWord* bytesWritten);
+[[nodiscard]] bool GetFileSizeEx(HFile file, std::int64_t* size);
 bool CloseFileHandle(HFile file);
 
 // BY_HANDLE_FILE_INFORMATION. numberOfLinks is 0 once the file was deleted
@@ -161,25 +161,25 @@ struct ByHandleFileInformation {
   DWord numberOfLinks = 0;
   std::uint64_t fileIndex = 0;
 };
-bool GetFileInformationByHandle(HFile file, ByHandleFileInformation* info);
+[[nodiscard]] bool GetFileInformationByHandle(HFile file, ByHandleFileInformation* info);
 
 // CreateDirectory: the parent must exist (kErrorPathNotFound); an existing
 // entry gives kErrorAlreadyExists.
-bool CreateDirectory(std::string_view path);
+[[nodiscard]] bool CreateDirectory(std::string_view path);
 // Empty folders only (kErrorDirNotEmpty).
-bool RemoveDirectory(std::string_view path);
+[[nodiscard]] bool RemoveDirectory(std::string_view path);
 // Files only. A read-only file, a folder, or a file some process holds open
 // without share::kDelete cannot be deleted.
-bool DeleteFile(std::string_view path);
+[[nodiscard]] bool DeleteFile(std::string_view path);
 // MoveFileEx flags.
 namespace movefile {
 constexpr DWord kReplaceExisting = 0x1;
 constexpr DWord kCopyAllowed = 0x2;
 }  // namespace movefile
-bool MoveFile(std::string_view from, std::string_view to);  // fails when the target exists
-bool MoveFileEx(std::string_view from, std::string_view to, DWord flags);
+[[nodiscard]] bool MoveFile(std::string_view from, std::string_view to);  // fails when the target exists
+[[nodiscard]] bool MoveFileEx(std::string_view from, std::string_view to, DWord flags);
 // Copies data, attributes and the last-write time.
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+[[nodiscard]] bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 
 // Whether the file is held open by some open whose share mode refuses
 // deletion (what DeleteFile would run into). False for folders.
@@ -197,7 +197,7 @@ struct Sid {
 constexpr std::uint64_t kSecurityWorldAuthority = 1;
 constexpr DWord kSecurityWorldRid = 0;
 // AllocateAndInitializeSid; at most 8 sub-authorities.
-bool AllocateAndInitializeSid(std::uint64_t authority, const std::vector<DWord>& subAuthorities,
+[[nodiscard]] bool AllocateAndInitializeSid(std::uint64_t authority, const std::vector<DWord>& subAuthorities,
                               Sid* sid);
 std::string SidToString(const Sid& sid);  // "S-1-1-0"
 
@@ -247,11 +247,11 @@ constexpr int kSeFileObject = 1;
 constexpr DWord kDaclSecurityInformation = 0x4;
 
 // Results are system error codes.
-Long GetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo, Acl* dacl);
-Long SetEntriesInAcl(const std::vector<ExplicitAccess>& entries, const Acl& oldAcl, Acl* newAcl);
+[[nodiscard]] Long GetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo, Acl* dacl);
+[[nodiscard]] Long SetEntriesInAcl(const std::vector<ExplicitAccess>& entries, const Acl& oldAcl, Acl* newAcl);
 // Writes the list back; an inheritable entry on a folder reaches everything
 // created below it.
-Long SetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo,
+[[nodiscard]] Long SetNamedSecurityInfo(std::string_view path, int objectType, DWord securityInfo,
                           const Acl& dacl);
 
 }  // namespace qb::platform

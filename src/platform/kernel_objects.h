@@ -77,8 +77,8 @@ struct SecurityDescriptor {
   const Acl* dacl = nullptr;
   bool daclDefaulted = false;
 };
-bool InitializeSecurityDescriptor(SecurityDescriptor* descriptor, DWord revision);
-bool SetSecurityDescriptorDacl(SecurityDescriptor* descriptor, bool daclPresent, const Acl* dacl,
+[[nodiscard]] bool InitializeSecurityDescriptor(SecurityDescriptor* descriptor, DWord revision);
+[[nodiscard]] bool SetSecurityDescriptorDacl(SecurityDescriptor* descriptor, bool daclPresent, const Acl* dacl,
                                bool daclDefaulted);
 
 // SECURITY_ATTRIBUTES.
@@ -89,13 +89,13 @@ struct SecurityAttributes {
 };
 
 // A null name makes an object no other process can find.
-Handle CreateMutex(const SecurityAttributes* attributes, bool initialOwner, const char* name);
-Handle OpenMutex(DWord desiredAccess, bool inheritHandle, const char* name);
+[[nodiscard]] Handle CreateMutex(const SecurityAttributes* attributes, bool initialOwner, const char* name);
+[[nodiscard]] Handle OpenMutex(DWord desiredAccess, bool inheritHandle, const char* name);
 bool ReleaseMutex(Handle mutex);
 
-Handle CreateEvent(const SecurityAttributes* attributes, bool manualReset, bool initialState,
+[[nodiscard]] Handle CreateEvent(const SecurityAttributes* attributes, bool manualReset, bool initialState,
                    const char* name);
-Handle OpenEvent(DWord desiredAccess, bool inheritHandle, const char* name);
+[[nodiscard]] Handle OpenEvent(DWord desiredAccess, bool inheritHandle, const char* name);
 bool SetEvent(Handle event);
 bool ResetEvent(Handle event);
 
@@ -105,11 +105,11 @@ DWord WaitForSingleObject(Handle object, DWord milliseconds);
 
 // Only paging-file mappings (file = INVALID_HANDLE_VALUE); the size must not
 // be 0. The mapping starts zero-filled; one that exists keeps its size.
-Handle CreateFileMapping(Handle file, const SecurityAttributes* attributes, DWord protect,
+[[nodiscard]] Handle CreateFileMapping(Handle file, const SecurityAttributes* attributes, DWord protect,
                          DWord maximumSizeHigh, DWord maximumSizeLow, const char* name);
-Handle OpenFileMapping(DWord desiredAccess, bool inheritHandle, const char* name);
+[[nodiscard]] Handle OpenFileMapping(DWord desiredAccess, bool inheritHandle, const char* name);
 // The offset is a multiple of 64 KiB; 0 bytes maps to the end of the mapping.
-void* MapViewOfFile(Handle mapping, DWord desiredAccess, DWord fileOffsetHigh, DWord fileOffsetLow,
+[[nodiscard]] void* MapViewOfFile(Handle mapping, DWord desiredAccess, DWord fileOffsetHigh, DWord fileOffsetLow,
                     std::size_t numberOfBytesToMap);
 bool UnmapViewOfFile(const void* baseAddress);
 

@@ -34,7 +34,7 @@ constexpr Long kErrorBadExeFormat = 193;
 // then C:\Windows\System32 and C:\Windows. Loading the same library again
 // gives the same handle and counts one more reference. 0 on failure, with
 // GetLastError telling why (ERROR_MOD_NOT_FOUND, ERROR_BAD_EXE_FORMAT).
-HModule LoadLibrary(std::string_view fileName);
+[[nodiscard]] HModule LoadLibrary(std::string_view fileName);
 // Drops one reference; the library is unloaded with the last one.
 bool FreeLibrary(HModule module);
 // Whether GetProcAddress would find the entry point (names are exact, as there).
@@ -45,6 +45,6 @@ std::string LibraryFileName(HModule module);
 // DllRegisterServer, DllUnregisterServer or DllCanUnloadNow. An entry point
 // that is not exported, or an invalid handle, gives E_FAIL-style failure
 // without calling anything (check LibraryExports first).
-HResult CallLibraryEntryPoint(HModule module, std::string_view entryPoint);
+[[nodiscard]] HResult CallLibraryEntryPoint(HModule module, std::string_view entryPoint);
 
 }  // namespace qb::platform

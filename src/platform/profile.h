@@ -46,7 +46,7 @@ DWord GetPrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg def
 // False when the file cannot be written (folder missing, file read-only) or
 // when a name or value would break the file's line structure (a line break
 // anywhere, "=" in a key name, a key name starting with "[", an empty name).
-bool WritePrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg value,
+[[nodiscard]] bool WritePrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg value,
                                std::string_view fileName);
 
 // Holds the lock the profile functions take for a file, so that a caller's

@@ -64,31 +64,31 @@ constexpr std::size_t kMaxValueNameLength = 16383;
 // (KEY_QUERY_VALUE to read values, KEY_SET_VALUE to change them, ...).
 // Opening a key that the user may read but not write with any write right
 // fails with kErrorAccessDenied; reading it still works.
-Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result);
+[[nodiscard]] Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result);
 // Creates the key and its missing parents. *created (optional) tells whether it was new.
-Long CreateKey(HKey root, std::string_view subKey, DWord access, HKey* result,
+[[nodiscard]] Long CreateKey(HKey root, std::string_view subKey, DWord access, HKey* result,
                bool* created = nullptr);
 Long CloseKey(HKey key);
 
 // RegQueryValueEx: with data == nullptr only *type and *size are filled.
 // When *size is too small the call fails with kErrorMoreData and sets *size to
 // what is needed. type and size may be null (size only when data is null).
-Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data,
+[[nodiscard]] Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data,
                 DWord* size);
 // Convenience form: the whole value.
-Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data);
-Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWord size);
-Long DeleteValue(HKey key, std::string_view name);
+[[nodiscard]] Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data);
+[[nodiscard]] Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWord size);
+[[nodiscard]] Long DeleteValue(HKey key, std::string_view name);
 
 // Deletes one key; fails with kErrorAccessDenied while it has sub-keys.
-Long DeleteKey(HKey root, std::string_view subKey, DWord samDesired = 0);
+[[nodiscard]] Long DeleteKey(HKey root, std::string_view subKey, DWord samDesired = 0);
 
 // Sub-keys enumerate sorted ignoring case, as Windows does; values in the
 // order they were created.
-Long EnumKey(HKey key, DWord index, std::string* name);
-Long EnumValue(HKey key, DWord index, std::string* name, DWord* type = nullptr,
+[[nodiscard]] Long EnumKey(HKey key, DWord index, std::string* name);
+[[nodiscard]] Long EnumValue(HKey key, DWord index, std::string* name, DWord* type = nullptr,
                std::string* data = nullptr);
-Long QueryInfoKey(HKey key, DWord* subKeys, DWord* values);
+[[nodiscard]] Long QueryInfoKey(HKey key, DWord* subKeys, DWord* values);
 
 // RegFlushKey: the key's changes are on disk when it returns.
 Long FlushKey(HKey key);

@@ -56,9 +56,10 @@ struct ParseError {
 
 // Parses UTF-8 text as regedit reads it. Lines that cannot be read are
 // reported and skipped; every value that could be read is still returned.
-// False when anything was reported. Without a header nothing is read, unless
-// the header is optional (to salvage a damaged file): then a text without one
-// is read as the version 5 format from its first line.
+// False when anything was reported (the errors list says the same). Without
+// a header nothing is read, unless the header is optional (to salvage a
+// damaged file): then a text without one is read as the version 5 format
+// from its first line.
 enum class Header { kRequired, kOptional };
 bool Parse(std::string_view text, Document* doc, std::vector<ParseError>* errors = nullptr,
            Header header = Header::kRequired);
@@ -88,10 +89,10 @@ enum class Kind { kBlank, kComment, kKey, kValue, kUnknown };
 Kind KindOf(std::string_view line);
 
 // "[KEY]" or "[-KEY]"; the name ends at the last ']'.
-bool ParseKeyLine(std::string_view line, std::string* key, bool* remove, std::string* error);
+[[nodiscard]] bool ParseKeyLine(std::string_view line, std::string* key, bool* remove, std::string* error);
 
 // `"name" = data` or `@ = data`: the name, and the data text after '='.
-bool ParseValueName(std::string_view line, std::string* name, std::string_view* data,
+[[nodiscard]] bool ParseValueName(std::string_view line, std::string* name, std::string_view* data,
                     std::string* error);
 
 // After a value's data: blanks, then nothing or a ';' comment. '#' starts no
@@ -100,10 +101,10 @@ bool IsEndOfData(std::string_view rest);
 
 // The value forms. Each takes the data text after '=' (blanks before it allowed).
 bool ParseDeleteData(std::string_view data);                 // -
-bool ParseStringData(std::string_view data, std::string* text);  // "text"
-bool ParseDwordData(std::string_view data, DWord* value);     // dword:1 to 8 hex digits
+[[nodiscard]] bool ParseStringData(std::string_view data, std::string* text);  // "text"
+[[nodiscard]] bool ParseDwordData(std::string_view data, DWord* value);     // dword:1 to 8 hex digits
 // hex: or hex(N): with N 1 to 8 hex digits; *list is the byte list after ':'.
-bool ParseHexPrefix(std::string_view data, DWord* type, std::string_view* list);
+[[nodiscard]] bool ParseHexPrefix(std::string_view data, DWord* type, std::string_view* list);
 
 // One line's share of a hex byte list. Bytes are 1 or 2 hex digits separated
 // by commas; the list may end with a comma, and a '\' at its end carries it on
@@ -142,7 +143,7 @@ std::string EncodeUtf16LeWithBom(std::string_view text);
 // Strict decoding for files this system writes itself: UTF-16LE with BOM or
 // UTF-8 (BOM optional); false, with the 1-based line of the first invalid
 // byte, when the bytes are not valid in that encoding.
-bool DecodeStrict(std::string_view bytes, std::string* text, std::size_t* badLine);
+[[nodiscard]] bool DecodeStrict(std::string_view bytes, std::string* text, std::size_t* badLine);
 
 // "HKEY_LOCAL_MACHINE\Software\X" -> "HKEY_LOCAL_MACHINE" and "Software\X".
 void SplitKeyName(std::string_view full, std::string* root, std::string* subKey);

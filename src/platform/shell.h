@@ -41,15 +41,15 @@ struct ShellExecuteInfo {
   HProcess process = 0;       // out, with kMaskNoCloseProcess
 };
 
-std::intptr_t ShellExecute(HWnd owner, std::string_view verb, std::string_view file,
+[[nodiscard]] std::intptr_t ShellExecute(HWnd owner, std::string_view verb, std::string_view file,
                            std::string_view parameters, std::string_view directory,
                            int show);
 // True on success; otherwise GetLastError() tells why.
-bool ShellExecuteEx(ShellExecuteInfo& info);
+[[nodiscard]] bool ShellExecuteEx(ShellExecuteInfo& info);
 // WinExec: a result above 31 means the program was started.
-DWord WinExec(std::string_view commandLine, int show);
+[[nodiscard]] DWord WinExec(std::string_view commandLine, int show);
 
-bool GetExitCodeProcess(HProcess process, DWord* exitCode);
+[[nodiscard]] bool GetExitCodeProcess(HProcess process, DWord* exitCode);
 bool TerminateProcess(HProcess process, DWord exitCode);
 // Waits up to the time-out (0xFFFFFFFF = forever); true when the process ended.
 bool WaitForProcess(HProcess process, DWord milliseconds);

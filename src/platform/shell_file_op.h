@@ -69,7 +69,7 @@ struct ShFileOpStruct {
 };
 
 // 0 on success, otherwise a system error code or a de:: value.
-int SHFileOperation(ShFileOpStruct& op);
+[[nodiscard]] int SHFileOperation(ShFileOpStruct& op);
 
 // Builds a shell path list from names, and splits one.
 std::string MakeShellPathList(const std::vector<std::string>& paths);

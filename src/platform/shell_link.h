@@ -52,10 +52,10 @@ struct ShellLink {
 // The file's bytes and back. Decoding fails (false) on a wrong header size or
 // class identifier, or on a structure that runs past the end.
 std::string EncodeShellLink(const ShellLink& link);
-bool DecodeShellLink(std::string_view bytes, ShellLink* link);
+[[nodiscard]] bool DecodeShellLink(std::string_view bytes, ShellLink* link);
 
 // IPersistFile::Load and Save: system error codes. Save replaces the file.
-Long LoadShellLink(std::string_view linkPath, ShellLink* link);
-Long SaveShellLink(std::string_view linkPath, const ShellLink& link);
+[[nodiscard]] Long LoadShellLink(std::string_view linkPath, ShellLink* link);
+[[nodiscard]] Long SaveShellLink(std::string_view linkPath, const ShellLink& link);
 
 }  // namespace qb::platform

@@ -56,8 +56,9 @@ class ListLock {
     while (true) {
       pf::HFile h = pf::CreateFile(path_, pf::access::kGenericWrite, kShare, pf::disposition::kCreateNew);
       if (h != pf::kInvalidFileHandle) {
+        // The open handle is the lock; its text only tells people what the file is.
         pf::DWord written = 0;
-        pf::WriteFile(h, kLockText.data(), static_cast<pf::DWord>(kLockText.size()), &written);
+        static_cast<void>(pf::WriteFile(h, kLockText.data(), static_cast<pf::DWord>(kLockText.size()), &written));
         return Held(h);
       }
       const pf::DWord error = pf::GetLastError();
@@ -82,7 +83,7 @@ class ListLock {
         if (pf::GetFileInformationByHandle(h, &info) && info.numberOfLinks > 0) {
           if (info.fileSize == 0) {
             pf::DWord written = 0;
-            pf::WriteFile(h, kLockText.data(), static_cast<pf::DWord>(kLockText.size()), &written);
+            static_cast<void>(pf::WriteFile(h, kLockText.data(), static_cast<pf::DWord>(kLockText.size()), &written));
           }
           return Held(h);
         }
@@ -110,7 +111,8 @@ class ListLock {
     // Deleted while still ours, so no later holder's lock can be hit.
     if (!pf::DeleteFile(path_)) {
       pf::Sleep(500);
-      pf::DeleteFile(path_);
+      // Left behind, the file is no longer held open, and the next change takes it over.
+      static_cast<void>(pf::DeleteFile(path_));
     }
     pf::CloseFileHandle(handle_);
     handle_ = pf::kInvalidFileHandle;

@@ -61,7 +61,7 @@ std::intptr_t RunRegServer(const std::string& parameters, bool* succeeded) {
   info.file = kRegServer;
   info.parameters = parameters;
   info.show = platform::win::kSwShowNormal;
-  platform::ShellExecuteEx(info);
+  static_cast<void>(platform::ShellExecuteEx(info));  // instApp tells how the start went
   if (info.instApp == platform::se::kErrNoAssoc) {
     platform::MessageBox(0, "No application is specified to open this file.", "Unknown File Extension",
                          platform::mb::kOk);
@@ -76,7 +76,8 @@ std::intptr_t RunRegServer(const std::string& parameters, bool* succeeded) {
   }
   platform::DWord exitCode = platform::win::kStillActive;
   platform::WaitForProcess(info.process, kRegServerTimeoutMs);
-  platform::GetExitCodeProcess(info.process, &exitCode);
+  // Unanswered, the code stays "still active": not a success.
+  static_cast<void>(platform::GetExitCodeProcess(info.process, &exitCode));
   platform::CloseProcessHandle(info.process);
   *succeeded = exitCode == 0;
   return info.instApp;

@@ -87,7 +87,7 @@ void CreateShortcut(std::string_view linkPath, std::string_view target) {
     pf::ShellLink link;
     link.SetPath(target);
     link.workingDirectory = ExtractFilePath(target);
-    pf::SaveShellLink(linkPath, link);
+    static_cast<void>(pf::SaveShellLink(linkPath, link));  // the shortcut is a convenience: no caller acts on a failure
   } catch (...) {
   }
 }

@@ -158,7 +158,7 @@ bool SaveFileBytes(const std::string& fileName, const std::string& bytes) {
         return true;
       if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
     }
-    pf::DeleteFile(temp);
+    static_cast<void>(pf::DeleteFile(temp));  // a stray temporary file hurts nobody; the failure is the result
   } catch (...) {
   }
   return false;
@@ -173,7 +173,7 @@ bool CreateNewFile(const std::string& fileName, const std::string& bytes) {
     const bool ok = bytes.empty() || (pf::WriteFile(file, bytes.data(), static_cast<pf::DWord>(bytes.size()), &put) &&
                                       put == bytes.size());
     pf::CloseFileHandle(file);
-    if (!ok) pf::DeleteFile(fileName);
+    if (!ok) static_cast<void>(pf::DeleteFile(fileName));  // the write's failure is the result
     return ok;
   } catch (...) {
     return false;
@@ -306,7 +306,7 @@ std::string GetFileSignature(std::string_view fileName, int byteCount) {
     auto want = static_cast<pf::DWord>(std::min<std::int64_t>(byteCount, size));
     std::string bytes(want, '\0');
     pf::DWord got = 0;
-    pf::ReadFile(file, bytes.data(), want, &got);  // a failure keeps what was read
+    static_cast<void>(pf::ReadFile(file, bytes.data(), want, &got));  // a failure keeps what was read
     static constexpr char kHex[] = "0123456789ABCDEF";
     result.reserve(got * 2);
     for (pf::DWord i = 0; i < got; ++i) {

@@ -111,8 +111,9 @@ bool IsHeader(std::string_view trimmed) {
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 TIniFile::~TIniFile() {
+  // A destructor cannot report; UpdateFile is there for callers that must know.
   if (!fileName_.empty())
-    pf::WritePrivateProfileString(std::nullopt, std::nullopt, std::nullopt, fileName_);
+    static_cast<void>(pf::WritePrivateProfileString(std::nullopt, std::nullopt, std::nullopt, fileName_));
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
@@ -182,7 +183,8 @@ void TIniFile::EraseSection(std::string_view section) {
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
-  pf::WritePrivateProfileString(section, ident, std::nullopt, fileName_);
+  // Deleting is quiet: a key that cannot go is as good as one already gone.
+  static_cast<void>(pf::WritePrivateProfileString(section, ident, std::nullopt, fileName_));
 }
 
 void TIniFile::UpdateFile() {

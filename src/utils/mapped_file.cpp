@@ -10,8 +10,9 @@ constexpr pf::DWord kMapWaitMs = 500;
 
 TMappedFile::TMappedFile(const std::string& AMapName, bool) {
   FSharedMemory = nullptr;
-  pf::InitializeSecurityDescriptor(&FSecDesc, pf::kSecurityDescriptorRevision);
-  pf::SetSecurityDescriptorDacl(&FSecDesc, true, nullptr, false);
+  // Both only fill in our own structure and cannot fail with these arguments.
+  static_cast<void>(pf::InitializeSecurityDescriptor(&FSecDesc, pf::kSecurityDescriptorRevision));
+  static_cast<void>(pf::SetSecurityDescriptorDacl(&FSecDesc, true, nullptr, false));
   FSecAttr.nLength = sizeof(FSecAttr);
   FSecAttr.lpSecurityDescriptor = &FSecDesc;
   FSecAttr.bInheritHandle = false;

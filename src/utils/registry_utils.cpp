@@ -45,7 +45,8 @@ void WriteRegString(HKey root, const std::string& key, const std::string& name, 
   reg::HKey handle = 0;
   if (reg::CreateKey(root, key, reg::kKeyAllAccess, &handle) != win::kErrorSuccess) return;
   std::string bytes = RegStringToBytes(text);
-  reg::SetValue(handle, name, reg::kRegSz, bytes.data(), static_cast<DWord>(bytes.size()));
+  // Quiet by design: the one caller goes on whether or not its value was kept.
+  static_cast<void>(reg::SetValue(handle, name, reg::kRegSz, bytes.data(), static_cast<DWord>(bytes.size())));
   reg::CloseKey(handle);
 }
 
@@ -53,7 +54,8 @@ void WriteMachineString(const std::string& key, const std::string& name, const s
   WriteRegString(kHKeyLocalMachine, key, name, text);
 }
 
-void DeleteMachineKey(const std::string& key) { reg::DeleteKey(kHKeyLocalMachine, key); }
+// Quiet by design: a key still holding sub-keys stays, and uninstalling goes on.
+void DeleteMachineKey(const std::string& key) { static_cast<void>(reg::DeleteKey(kHKeyLocalMachine, key)); }
 
 bool MachineKeyExists(const std::string& key) {
   reg::HKey handle = 0;

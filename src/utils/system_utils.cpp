@@ -101,7 +101,8 @@ void KillProcessByName(const std::string& imageName, bool includeChildren) {
   try {
     std::string command = (includeChildren ? "TASKKILL /F /T /IM " : "TASKKILL /F /IM ") + imageName;
     // The simple launcher takes ANSI text.
-    platform::WinExec(platform::AnsiToUtf8(platform::Utf8ToAnsi(command)), platform::win::kSwHide);
+    // Nothing to report: a program that is not running is the wanted outcome anyway.
+    static_cast<void>(platform::WinExec(platform::AnsiToUtf8(platform::Utf8ToAnsi(command)), platform::win::kSwHide));
   } catch (...) {
   }
 }

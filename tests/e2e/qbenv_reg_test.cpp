@@ -451,7 +451,7 @@ TEST_F(QbenvRegTest, ADamagedHiveIsReportedLeftAloneAndRepaired) {
   reg::HKey key = 0;
   ASSERT_EQ(reg::OpenKey(reg::kHKeyLocalMachine, "Software\\Forty", reg::kKeyRead, &key), 0);
   platform::DWord values = 0;
-  reg::QueryInfoKey(key, nullptr, &values);
+  EXPECT_EQ(reg::QueryInfoKey(key, nullptr, &values), 0);
   reg::CloseKey(key);
   const auto linesKept = static_cast<platform::DWord>(std::count(cut.begin(), cut.end(), '\n') - 3);
   EXPECT_EQ(values, linesKept);

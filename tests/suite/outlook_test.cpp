@@ -174,7 +174,7 @@ TEST_F(OutlookTest, ConnectStateThroughOutlook) {
   EXPECT_EQ(SetAddinConnected(false), -1);
 
   WriteHostFile(kAddin32, AddinLibrary());
-  platform::ShellExecute(0, "", "regsvr32", std::string("/s \"") + kAddin32 + "\"", "", 1);
+  ASSERT_GT(platform::ShellExecute(0, "", "regsvr32", std::string("/s \"") + kAddin32 + "\"", "", 1), 32);
   EXPECT_EQ(GetAddinConnectState(), 1);
   EXPECT_EQ(SetAddinConnected(false), 0);
   EXPECT_EQ(ReadDword(reg::kHKeyCurrentUser, kAddinKey, "LoadBehavior"), 2u);
@@ -238,7 +238,7 @@ TEST_F(OutlookTest, UnregisterAddin) {
   EXPECT_TRUE(TakeLaunches().empty());
 
   WriteHostFile(kAddin64, AddinLibrary());
-  platform::ShellExecute(0, "", "regsvr32", std::string("/s \"") + kAddin64 + "\"", "", 1);
+  ASSERT_GT(platform::ShellExecute(0, "", "regsvr32", std::string("/s \"") + kAddin64 + "\"", "", 1), 32);
   ASSERT_TRUE(AddinKnown());
   TakeLaunches();
   EXPECT_TRUE(UnregisterAddin(true));

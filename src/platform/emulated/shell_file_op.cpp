@@ -406,7 +406,7 @@ int CopyTree(Operation& o, const std::string& from, const std::string& to, int d
     if (existed && !IsFolder(to)) return o.Fail(de::kFldDestIsFile, to);
     if (!existed) {
       if (!CreateDirectory(to)) return o.Fail(static_cast<int>(GetLastError()), to);
-      SetFileAttributes(to, attrs & ~fa::kReadOnly);
+      static_cast<void>(SetFileAttributes(to, attrs & ~fa::kReadOnly));  // the folder is made; its marks are extra
       if (o.Flag(fof::kNoCopySecurityAttribs)) {
         InheritPermissions(to, true, false);
       } else {
@@ -424,7 +424,8 @@ int CopyTree(Operation& o, const std::string& from, const std::string& to, int d
     if (!MayReplace(o)) return 0;
     // Replacing a read-only file is the shell's business, not the caller's.
     DWord old = GetFileAttributes(to);
-    if (old != fa::kInvalid && (old & fa::kReadOnly)) SetFileAttributes(to, old & ~fa::kReadOnly);
+    if (old != fa::kInvalid && (old & fa::kReadOnly))
+      static_cast<void>(SetFileAttributes(to, old & ~fa::kReadOnly));  // the replace below reports a refusal
   }
   if (!CopyFile(from, to, false)) return o.Fail(static_cast<int>(GetLastError()), from);
   if (o.Flag(fof::kNoCopySecurityAttribs)) InheritPermissions(to, false, (attrs & fa::kReadOnly) != 0);
@@ -447,7 +448,8 @@ int MoveTree(Operation& o, const std::string& from, const std::string& to, int d
     if (IsFolder(to)) return o.Fail(de::kFileDestIsFld, to);
     if (!MayReplace(o)) return 0;
     DWord old = GetFileAttributes(to);
-    if (old != fa::kInvalid && (old & fa::kReadOnly)) SetFileAttributes(to, old & ~fa::kReadOnly);
+    if (old != fa::kInvalid && (old & fa::kReadOnly))
+      static_cast<void>(SetFileAttributes(to, old & ~fa::kReadOnly));  // the replace below reports a refusal
     if (!MoveFileEx(from, to, movefile::kReplaceExisting | movefile::kCopyAllowed))
       return o.Fail(static_cast<int>(GetLastError()), from);
     return 0;

@@ -110,10 +110,10 @@ TEST_F(KernelObjectsTest, NamesFindTheirObjectOrSayWhyNot) {
     Keep(c.handle);
   }
   // The error of each call, asked right after it.
-  EXPECT_EQ((OpenMutex(rights::kSynchronize, false, "Global\\Nobody"), LastError()), E(win::kErrorFileNotFound));
-  EXPECT_EQ((CreateEvent(nullptr, true, false, "Global\\QbTest"), LastError()), E(win::kErrorInvalidHandle));
-  EXPECT_EQ((CreateMutex(nullptr, false, "Global\\Qb\\Test"), LastError()), E(win::kErrorPathNotFound));
-  EXPECT_EQ((CreateMutex(nullptr, false, std::string(300, 'x').c_str()), LastError()),
+  EXPECT_EQ((Keep(OpenMutex(rights::kSynchronize, false, "Global\\Nobody")), LastError()), E(win::kErrorFileNotFound));
+  EXPECT_EQ((Keep(CreateEvent(nullptr, true, false, "Global\\QbTest")), LastError()), E(win::kErrorInvalidHandle));
+  EXPECT_EQ((Keep(CreateMutex(nullptr, false, "Global\\Qb\\Test")), LastError()), E(win::kErrorPathNotFound));
+  EXPECT_EQ((Keep(CreateMutex(nullptr, false, std::string(300, 'x').c_str())), LastError()),
             E(win::kErrorFilenameExcedRange));
   // "Local\" is the unprefixed namespace.
   Handle local = Keep(CreateMutex(nullptr, false, "QbTest"));

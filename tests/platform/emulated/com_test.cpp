@@ -246,7 +246,7 @@ TEST_F(SecurityManagerTest, WithoutItsServerTheComponentIsNotFound) {
 
 TEST_F(SecurityManagerTest, ARegisteredServerSwitchesTheWarningsOfTheConnectedOutlook) {
   WriteHostFile("C:\\Tools\\secman64.dll", SecurityServerLibrary());
-  platform::ShellExecute(0, "", "regsvr32", "/s \"C:\\Tools\\secman64.dll\"", "", 0);
+  ASSERT_GT(platform::ShellExecute(0, "", "regsvr32", "/s \"C:\\Tools\\secman64.dll\"", "", 0), 32);
   ASSERT_TRUE(ServerRegistered());
   StartOutlookWindow();
   {
