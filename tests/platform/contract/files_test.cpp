@@ -6,38 +6,18 @@
 #include <cstdlib>
 
 #include "../../utils/files_test_holder.h"
-#include "host_fixture.h"
-#include "platform/shell_file_op.h"
+#include "files_test_util.h"
 
 namespace qb::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
+using namespace files_test;
 using ChildHolder = test::FileHolder;
 
 // Paths on C: lie in the test's own drive (see test::TestPath).
 std::string W(std::string_view windowsPath) { return test::TestPath(windowsPath); }
-
-class FilesTest : public test::HostFixture {
- protected:
-  fs::path C(const std::string& rel) { return test::FsPath(W("C:\\" + rel)); }
-  void Make(const std::string& rel, const std::string& bytes = "x") { test::WriteFile(C(rel), bytes); }
-  std::vector<std::string> Enumerate(const std::string& pattern) {
-    std::vector<std::string> names;
-    FindData d;
-    HFind h = FindFirstFile(pattern, &d);
-    if (h == kInvalidFindHandle) return names;
-    do names.push_back(d.fileName);
-    while (FindNextFile(h, &d));
-    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorNoMoreFiles));
-    FindClose(h);
-    return names;
-  }
-};
-
-using Names = std::vector<std::string>;
-
 
 TEST_F(FilesTest, EnumeratesWithDosWildcardsInNameOrder) {
   for (const char* name : {"b.txt", "A.TXT", "c.pdf", "README", "data.tar.gz", "x1.txt", "x22.txt"})
@@ -300,22 +280,6 @@ TEST_F(FilesTest, SetEntriesInAclMergesRevokesAndChecksTrustees) {
 }
 
 // --- The shell's file operation
-
-class ShellFileOpTest : public FilesTest {
- protected:
-  int Run(unsigned func, const std::vector<std::string>& from, const std::vector<std::string>& to,
-          std::uint16_t flags, bool* aborted = nullptr) {
-    ShFileOpStruct op;
-    op.func = func;
-    op.from = MakeShellPathList(from);
-    op.to = MakeShellPathList(to);
-    op.flags = flags;
-    int rc = SHFileOperation(op);
-    if (aborted) *aborted = op.anyOperationsAborted;
-    return rc;
-  }
-  static constexpr std::uint16_t kQuiet = fof::kSilent | fof::kNoConfirmation | fof::kNoErrorUi;
-};
 
 TEST_F(ShellFileOpTest, PathListsAreNulSeparatedAndDoubleNulTerminated) {
   EXPECT_EQ(MakeShellPathList({"a", "b"}), std::string("a\0b\0\0", 5));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "windows_test_util.h"
 #include "platform/ui.h"
 #include "platform/windows.h"
 
@@ -13,32 +14,9 @@ namespace qb::platform {
 namespace {
 
 using ::testing::ElementsAre;
-
-constexpr DWord kCloseRequest = wm::kUser + 25;
+using namespace window_test;
 
 class DesktopTest : public test::HostFixture {};
-
-// A window procedure that records what reaches it.
-struct Recorder {
-  struct Call {
-    HWnd window;
-    DWord message;
-    WParam wParam;
-    LParam lParam;
-    std::string bytes;
-    bool operator==(const Call&) const = default;
-  };
-  std::vector<Call> calls;
-
-  WindowProc Proc(LResult answer = 7) {
-    return [this, answer](HWnd w, DWord m, WParam wp, LParam lp, const CopyData* data) -> LResult {
-      if (m == wm::kDestroy) return 0;
-      calls.push_back({w, m, wp, lp, data ? std::string(data->Bytes()) : std::string()});
-      if (m == wm::kClose) return DefWindowProc(w, m, wp, lp);
-      return answer;
-    };
-  }
-};
 
 TEST_F(DesktopTest, OwnWindowLifecycle) {
   HWnd window = CreateTopLevelWindow("TfrmLog", "QbLog");

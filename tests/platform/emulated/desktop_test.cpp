@@ -9,6 +9,7 @@
 
 #include "../../../tools/qbfakeapp/fakeapp_client.h"
 #include "host_fixture.h"
+#include "../contract/windows_test_util.h"
 #include "platform/emulated/host.h"
 #include "platform/processes.h"
 #include "platform/ui.h"
@@ -18,10 +19,9 @@ namespace qb::platform {
 namespace {
 
 using ::testing::ElementsAre;
+using namespace window_test;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
-
-constexpr DWord kCloseRequest = wm::kUser + 25;
 
 class DesktopTest : public test::HostFixture {
  protected:
@@ -39,28 +39,6 @@ class DesktopTest : public test::HostFixture {
   }
 
   static DWord Self() { return static_cast<DWord>(::getpid()); }
-};
-
-// A window procedure that records what reaches it.
-struct Recorder {
-  struct Call {
-    HWnd window;
-    DWord message;
-    WParam wParam;
-    LParam lParam;
-    std::string bytes;
-    bool operator==(const Call&) const = default;
-  };
-  std::vector<Call> calls;
-
-  WindowProc Proc(LResult answer = 7) {
-    return [this, answer](HWnd w, DWord m, WParam wp, LParam lp, const CopyData* data) -> LResult {
-      if (m == wm::kDestroy) return 0;
-      calls.push_back({w, m, wp, lp, data ? std::string(data->Bytes()) : std::string()});
-      if (m == wm::kClose) return DefWindowProc(w, m, wp, lp);
-      return answer;
-    };
-  }
 };
 
 TEST_F(DesktopTest, WindowsOfSeveralProcessesComeInCreationOrder) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "../../utils/files_test_holder.h"
+#include "../contract/files_test_util.h"
 #include "host_fixture.h"
 #include "platform/files.h"
 #include "platform/emulated/host.h"
@@ -23,26 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using namespace files_test;
 using ChildHolder = test::FileHolder;
-
-class FilesTest : public test::HostFixture {
- protected:
-  fs::path C(const std::string& rel) { return root_ / "drive_c" / rel; }
-  void Make(const std::string& rel, const std::string& bytes = "x") { test::WriteFile(C(rel), bytes); }
-  std::vector<std::string> Enumerate(const std::string& pattern) {
-    std::vector<std::string> names;
-    FindData d;
-    HFind h = FindFirstFile(pattern, &d);
-    if (h == kInvalidFindHandle) return names;
-    do names.push_back(d.fileName);
-    while (FindNextFile(h, &d));
-    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorNoMoreFiles));
-    FindClose(h);
-    return names;
-  }
-};
-
-using Names = std::vector<std::string>;
 
 // The root of a drive has no "." and "..".
 TEST_F(FilesTest, TheDriveRootHasNoDotEntries) {
@@ -151,22 +134,6 @@ TEST_F(FilesTest, EveryoneGrantOpensModeBitsAndInheritsThroughDefaultAcl) {
 }
 
 // --- The shell's file operation
-
-class ShellFileOpTest : public FilesTest {
- protected:
-  int Run(unsigned func, const std::vector<std::string>& from, const std::vector<std::string>& to,
-          std::uint16_t flags, bool* aborted = nullptr) {
-    ShFileOpStruct op;
-    op.func = func;
-    op.from = MakeShellPathList(from);
-    op.to = MakeShellPathList(to);
-    op.flags = flags;
-    int rc = SHFileOperation(op);
-    if (aborted) *aborted = op.anyOperationsAborted;
-    return rc;
-  }
-  static constexpr std::uint16_t kQuiet = fof::kSilent | fof::kNoConfirmation | fof::kNoErrorUi;
-};
 
 // Only an operation told to allow undo fills the Recycle Bin.
 TEST_F(ShellFileOpTest, TheRecycleBinStaysEmptyWithoutAllowUndo) {
