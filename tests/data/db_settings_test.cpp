@@ -26,13 +26,13 @@ TEST_F(DBSettingsTest, AMissingUserDatabaseIsMadeFromTheTemplate) {
   EXPECT_EQ(db.DBPath(), DataRoot() + "\\User.mdb");
   EXPECT_EQ(db.LastDBPath(), db.DBPath());
   EXPECT_TRUE(std::filesystem::exists(UserDBFile()));
-  EXPECT_EQ(TCustomDB::TemplatePath("User.mdb"), std::string(test::kMainDir) + "\\User_Blank.mdb");
+  EXPECT_EQ(TCustomDB::TemplatePath("User.mdb"), test::MainDir() + "\\User_Blank.mdb");
 
   utils::TStringList log;
   log.SetText(suite::MyLogFile().GetLogFileTextEx(suite::lfDocScanner, false));
   ASSERT_EQ(log.Count(), 3);
   EXPECT_EQ(log[0], "================= NEW APPLICATION DB: ");
-  EXPECT_EQ(log[1], std::string(test::kMainDir) + "\\QbLog.exe");
+  EXPECT_EQ(log[1], test::MainDir() + "\\QbLog.exe");
   EXPECT_EQ(log[2], "DBPath: " + DataRoot() + "\\User.mdb");
 
   // The next process finds it.
@@ -44,7 +44,7 @@ TEST_F(DBSettingsTest, AMissingUserDatabaseIsMadeFromTheTemplate) {
 }
 
 TEST_F(DBSettingsTest, WithoutATemplateNothingIsConnected) {
-  std::filesystem::remove(HostOf(std::string(test::kMainDir) + "\\User_Blank.mdb"));
+  std::filesystem::remove(HostOf(test::MainDir() + "\\User_Blank.mdb"));
   TUserDB& db = UserDB();
   EXPECT_TRUE(db.IsNew());
   EXPECT_FALSE(db.CanConnect());

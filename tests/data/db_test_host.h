@@ -21,7 +21,8 @@
 
 namespace qb::data::test {
 
-inline constexpr char kMainDir[] = "C:\\Program Files\\Quillbox\\Main";
+// The suite's Main folder, on the test's own C:\.
+inline std::string MainDir() { return qb::test::TestPath("C:\\Program Files\\Quillbox\\Main"); }
 
 class ScriptedDataCore : public TDataCoreLink {
  public:
@@ -80,7 +81,7 @@ class DBHostTest : public qb::test::HostFixture {
     RunAs("QbLog.exe");
     platform::SetApplicationTitle("");
     for (const char* name : {"User_Blank.mdb", "Application_Blank.mdb"}) {
-      std::filesystem::copy_file(qb::test::BinPath(name), HostOf(std::string(kMainDir) + "\\" + name),
+      std::filesystem::copy_file(qb::test::BinPath(name), HostOf(MainDir() + "\\" + name),
                                  std::filesystem::copy_options::overwrite_existing);
     }
     // The data core installs itself as the link when made; make it first so
@@ -91,15 +92,14 @@ class DBHostTest : public qb::test::HostFixture {
   void TearDown() override {
     ResetDatabases();
     SetDataCoreLink(nullptr);
-    qb::test::UnsetEnv("QB_EXE_PATH");
     HostFixture::TearDown();
   }
   // The running program is this executable of the suite's Main folder.
   static void RunAs(const std::string& exeName) {
-    qb::test::SetEnv("QB_EXE_PATH", std::string(kMainDir) + "\\" + exeName);
+    qb::test::SetTestExePath(MainDir() + "\\" + exeName);
   }
   static std::filesystem::path HostOf(const std::string& windowsPath) {
-    auto path = platform::ToHostPath(windowsPath);
+    auto path = qb::test::FsPath(windowsPath);
     std::filesystem::create_directories(path.parent_path());
     return path;
   }

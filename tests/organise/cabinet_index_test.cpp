@@ -21,10 +21,9 @@ class CabinetIndexTest : public OrganiseTest {
  protected:
   void SetUp() override {
     OrganiseTest::SetUp();
-    data::COMData().IndexRootPath = "C:\\Indexes";
+    data::COMData().IndexRootPath = TestPath("C:\\Indexes");
     data::COMData().IndexNetworkRootPath = "\\\\server\\share\\Indexes";
-    MakeDir("C:\\Indexes");
-    MakeDir("\\\\server\\share\\Indexes");
+    MakeDir(TestPath("C:\\Indexes"));
   }
   TCabinet* Add(const std::string& name, const std::string& path, int type = kCabStandard) {
     TCabinet* cab = cabs_.AddCabinet(name, path, type, false);
@@ -56,23 +55,24 @@ TEST_F(CabinetIndexTest, SectionsOfTheInfoFile) {
 }
 
 TEST_F(CabinetIndexTest, IndexFoldersFollowTheCabinetsPlaceAndTheRoots) {
-  TCabinet* local = Add("Local", "C:\\Local");
+  MakeDir("\\\\server\\share\\Indexes");
+  TCabinet* local = Add("Local", TestPath("C:\\Local"));
   TCabinet* network = Add("Net", "\\\\server\\share\\Net");
-  EXPECT_EQ(local->IndexPath(), "C:\\Indexes\\" + local->IndexName());
+  EXPECT_EQ(local->IndexPath(), TestPath("C:\\Indexes\\") + local->IndexName());
   EXPECT_EQ(network->IndexPath(), "\\\\server\\share\\Indexes\\" + network->IndexName());
   EXPECT_TRUE(local->IsValidIndexPath());
   EXPECT_TRUE(network->IsValidIndexPath());
   EXPECT_EQ(local->IndexLogFilePath(), local->IndexPath() + "\\indexlog.dat");
-  EXPECT_EQ(local->OldIndexLogFilePath(), "C:\\Local\\indexlog.dat");
-  EXPECT_EQ(local->OldIndexInfoFilePath(), "C:\\Local\\$QuillboxIndex$.ini");
+  EXPECT_EQ(local->OldIndexLogFilePath(), TestPath("C:\\Local\\indexlog.dat"));
+  EXPECT_EQ(local->OldIndexInfoFilePath(), TestPath("C:\\Local\\$QuillboxIndex$.ini"));
 
   // A custom folder counts only when it exists.
-  local->Data().IndexCustomPath = "D:\\MyIndex";
+  local->Data().IndexCustomPath = TestPath("D:\\MyIndex");
   EXPECT_FALSE(local->HasCustomIndexPath());
-  EXPECT_EQ(local->IndexPath(), "C:\\Indexes\\" + local->IndexName());
-  MakeDir("D:\\MyIndex");
+  EXPECT_EQ(local->IndexPath(), TestPath("C:\\Indexes\\") + local->IndexName());
+  MakeDir(TestPath("D:\\MyIndex"));
   EXPECT_TRUE(local->HasCustomIndexPath());
-  EXPECT_EQ(local->IndexPath(), "D:\\MyIndex");
+  EXPECT_EQ(local->IndexPath(), TestPath("D:\\MyIndex"));
 
   // Without an index name there is no index folder (the root is none).
   network->Data().DefaultIndexName = "";
@@ -92,19 +92,19 @@ TEST_F(CabinetIndexTest, BlankRootsTakeTheDefaultsAndStoreThem) {
   EXPECT_FALSE(cabs_.IsValidIndexRootDir());
   MakeDir(suite::GetIndexesDir());
   EXPECT_FALSE(cabs_.IsValidIndexRootDir());
-  data::COMData().IndexRootPath = "C:\\Indexes";
+  data::COMData().IndexRootPath = TestPath("C:\\Indexes");
   EXPECT_TRUE(cabs_.IsValidIndexRootDir());
-  data::COMData().IndexRootPath = "C:\\NoSuchFolder";
+  data::COMData().IndexRootPath = TestPath("C:\\NoSuchFolder");
   EXPECT_FALSE(cabs_.IsValidIndexRootDir());
 }
 
 TEST_F(CabinetIndexTest, OwnerOfAnIndex) {
-  TCabinet* cab = Add("Tax", "C:\\Tax");
+  TCabinet* cab = Add("Tax", TestPath("C:\\Tax"));
   const std::string me = utils::GetLocalComputerName();
   // No info file: nobody owns it.
   EXPECT_EQ(cab->IndexOwner(), "");
   EXPECT_TRUE(cab->CanIndex());
-  EXPECT_EQ(cab->IndexOwnerCabPath(), "C:\\Tax");
+  EXPECT_EQ(cab->IndexOwnerCabPath(), TestPath("C:\\Tax"));
 
   cab->UpdateIndexInfoFile(false);
   const std::string info = cab->IndexInfoFilePath();
@@ -112,11 +112,11 @@ TEST_F(CabinetIndexTest, OwnerOfAnIndex) {
   EXPECT_EQ(cab->IndexOwner(), me);
   EXPECT_TRUE(cab->CanIndex());
   utils::TIniFile ini(info);
-  EXPECT_EQ(ini.ReadString("General", "IndexOwnerCabPath", ""), "C:\\Tax");
+  EXPECT_EQ(ini.ReadString("General", "IndexOwnerCabPath", ""), TestPath("C:\\Tax"));
 
   // The owner's cabinet path is read once; a refresh reads it again.
   ini.WriteString("General", "IndexOwnerCabPath", "\\\\OTHER\\Tax");
-  EXPECT_EQ(cab->IndexOwnerCabPath(), "C:\\Tax");
+  EXPECT_EQ(cab->IndexOwnerCabPath(), TestPath("C:\\Tax"));
   cab->RefreshIndexOwnerCabPath();
   EXPECT_EQ(cab->IndexOwnerCabPath(), "\\\\OTHER\\Tax");
 
@@ -136,22 +136,22 @@ TEST_F(CabinetIndexTest, OwnerOfAnIndex) {
 }
 
 TEST_F(CabinetIndexTest, InfoFileOfAnEarlierVersionMovesOnceIntoTheIndexFolder) {
-  TCabinet* cab = Add("Old", MakeDir("C:\\Old"));
-  PutFile("C:\\Old\\$QuillboxIndex$.ini", "[General]\r\nIndexOwner=OLD-PC\r\n");
-  utils::HideFile("C:\\Old\\$QuillboxIndex$.ini");
+  TCabinet* cab = Add("Old", MakeDir(TestPath("C:\\Old")));
+  PutFile(TestPath("C:\\Old\\$QuillboxIndex$.ini"), "[General]\r\nIndexOwner=OLD-PC\r\n");
+  utils::HideFile(TestPath("C:\\Old\\$QuillboxIndex$.ini"));
   MakeDir(cab->IndexPath());
   const std::string info = cab->IndexInfoFilePath();
   ASSERT_TRUE(Exists(info));
   EXPECT_EQ(platform::GetFileAttributes(info) & platform::fa::kHidden, 0u);
   EXPECT_EQ(cab->IndexOwner(), "OLD-PC");
   // Once per cabinet object: a later old file is left alone.
-  fs::remove(platform::ToHostPath(info));
+  fs::remove(qb::test::FsPath(info));
   cab->IndexInfoFilePath();
   EXPECT_FALSE(Exists(info));
 }
 
 TEST_F(CabinetIndexTest, StateOfAnIndex) {
-  TCabinet* cab = Add("Docs", "C:\\Docs");
+  TCabinet* cab = Add("Docs", TestPath("C:\\Docs"));
   EXPECT_FALSE(cab->HasIndex());
   EXPECT_EQ(cab->LastIndexed(), "");
   const std::string folder = MakeDir(cab->IndexPath());
@@ -166,36 +166,36 @@ TEST_F(CabinetIndexTest, StateOfAnIndex) {
   EXPECT_FALSE(cab->HasValidIndex());
   EXPECT_EQ(cabs_.IndexedCount(), 1);
   // A root that has gone takes the index with it.
-  data::COMData().IndexRootPath = "C:\\Elsewhere";
+  data::COMData().IndexRootPath = TestPath("C:\\Elsewhere");
   EXPECT_FALSE(cab->HasIndex());
 }
 
 TEST_F(CabinetIndexTest, FoldersToIndex) {
-  TCabinet* standard = Add("Docs", "C:\\Docs\\");
-  EXPECT_EQ(standard->PathsToIndexAsText(), "C:\\Docs");
-  TCabinet* advanced = Add("Mixed", "C:\\Mixed", kCabAdvanced);
-  auto drawer = [](const char* name, const char* path, const char* categories) {
+  TCabinet* standard = Add("Docs", TestPath("C:\\Docs\\"));
+  EXPECT_EQ(standard->PathsToIndexAsText(), TestPath("C:\\Docs"));
+  TCabinet* advanced = Add("Mixed", TestPath("C:\\Mixed"), kCabAdvanced);
+  auto drawer = [](const char* name, const std::string& path, const char* categories) {
     data::TRecDrawer d;
     d.Name = name;
     d.Path = path;
     d.Categories = categories;
     return d;
   };
-  advanced->Data().Drawers = {drawer("A", "C:\\A", "Tax, Private"), drawer("B", "", "Tax"),
-                              drawer("C", "C:\\C", "Work"), drawer("D", "C:\\D", "tax")};
-  EXPECT_EQ(advanced->PathsToIndexAsText(), "C:\\A\r\nC:\\C\r\nC:\\D");
+  advanced->Data().Drawers = {drawer("A", TestPath("C:\\A"), "Tax, Private"), drawer("B", "", "Tax"),
+                              drawer("C", TestPath("C:\\C"), "Work"), drawer("D", TestPath("C:\\D"), "tax")};
+  EXPECT_EQ(advanced->PathsToIndexAsText(), TestPath("C:\\A") + "\r\n" + TestPath("C:\\C") + "\r\n" + TestPath("C:\\D"));
   advanced->Data().Category = "TAX";
-  EXPECT_EQ(advanced->PathsToIndexAsText(), "C:\\A\r\nC:\\D");
+  EXPECT_EQ(advanced->PathsToIndexAsText(), TestPath("C:\\A") + "\r\n" + TestPath("C:\\D"));
 }
 
 TEST_F(CabinetIndexTest, IndexNamesAreFreshAndOfTheirForm) {
   const std::string name = cabs_.CreateDefaultIndexName();
   EXPECT_TRUE(std::regex_match(name, std::regex("IDX[0-9]{6}[1-9]?[0-9]+"))) << name;
   EXPECT_TRUE(cabs_.IsValidDefaultIndexName(name));
-  TCabinet* cab = Add("Docs", "C:\\Docs");
+  TCabinet* cab = Add("Docs", TestPath("C:\\Docs"));
   EXPECT_FALSE(cabs_.IsValidDefaultIndexName(platform::LowerCase(cab->IndexName())));
   // Many cabinets made at once still get names of their own.
-  for (int i = 0; i < 20; ++i) Add("C" + std::to_string(i), "C:\\C" + std::to_string(i));
+  for (int i = 0; i < 20; ++i) Add("C" + std::to_string(i), TestPath("C:\\C") + std::to_string(i));
   std::set<std::string> names;
   for (int i = 0; i < cabs_.Count(); ++i) names.insert(cabs_.Get_Item(i)->IndexName());
   EXPECT_EQ(names.size(), static_cast<std::size_t>(cabs_.Count()));
@@ -237,69 +237,70 @@ TEST_F(CabinetIndexTest, IndexerCommandLines) {
 
 TEST_F(CabinetIndexTest, AutoIndexerStartsWithTheCabinetsThatAskForIt) {
   platform::ClearLaunchLog();
-  Add("Auto", "C:\\Auto")->Data().AutoIndex = true;
-  Add("Manual", "C:\\Manual");
-  Add("Also Auto", "C:\\Also")->Data().AutoIndex = true;
+  Add("Auto", TestPath("C:\\Auto"))->Data().AutoIndex = true;
+  Add("Manual", TestPath("C:\\Manual"));
+  Add("Also Auto", TestPath("C:\\Also"))->Data().AutoIndex = true;
   EXPECT_TRUE(cabs_.RunAutoIndexer(false));
   EXPECT_EQ(LastLaunch(), "-CABS \"*Also Auto*,Auto\" 1");
 }
 
 TEST_F(CabinetIndexTest, PathsGoToTheIndexerOnlyWhenEverythingAllowsIt) {
   platform::ClearLaunchLog();
-  TCabinet* cab = Add("Docs", MakeDir("C:\\Docs"));
-  PutFile("C:\\Docs\\Letters\\a.pdf", "a");
+  TCabinet* cab = Add("Docs", MakeDir(TestPath("C:\\Docs")));
+  PutFile(TestPath("C:\\Docs\\Letters\\a.pdf"), "a");
   const std::string index = MakeDir(cab->IndexPath());
   PutFile(index + "\\indexlog.dat", "Indexing completed");
   // No indexer installed.
-  cabs_.SendPathToIndexer("Docs", "C:\\Docs\\Letters\\a.pdf");
+  cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Letters\\a.pdf"));
   EXPECT_TRUE(platform::ReadLaunchLog().empty());
   PutFile(suite::GetSiftwellExe(), "indexer");
 
-  cabs_.SendPathToIndexer("docs", "C:\\Docs\\Letters\\a.pdf");
+  cabs_.SendPathToIndexer("docs", TestPath("C:\\Docs\\Letters\\a.pdf"));
   EXPECT_EQ(LastLaunch(), "-FILE \"C:\\Docs\\Letters\\a.pdf\" \"" + index + "\"");
-  cabs_.SendPathToIndexer("Docs", "C:\\Docs\\Letters");
+  cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Letters"));
   EXPECT_EQ(LastLaunch(), "-FOLDER \"C:\\Docs\\Letters\\\" \"" + index + "\"");
   const std::size_t sent = platform::ReadLaunchLog().size();
 
-  cabs_.SendPathToIndexer("Docs", "C:\\Docs\\Missing.pdf");
-  cabs_.SendPathToIndexer("Nobody", "C:\\Docs\\Letters\\a.pdf");
+  cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Missing.pdf"));
+  cabs_.SendPathToIndexer("Nobody", TestPath("C:\\Docs\\Letters\\a.pdf"));
   data::POLData().DenyDtSearch = true;
-  cabs_.SendPathToIndexer("Docs", "C:\\Docs\\Letters\\a.pdf");
+  cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Letters\\a.pdf"));
   data::POLData().DenyDtSearch = false;
   data::COMData().IndexAutoDisabled = true;
-  cabs_.SendPathToIndexer("Docs", "C:\\Docs\\Letters\\a.pdf");
+  cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Letters\\a.pdf"));
   data::COMData().IndexAutoDisabled = false;
   utils::TIniFile(index + "\\$QuillboxIndex$.ini").WriteString("General", "IndexOwner", "OTHER-PC");
-  cabs_.SendPathToIndexer("Docs", "C:\\Docs\\Letters\\a.pdf");
+  cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Letters\\a.pdf"));
   EXPECT_EQ(platform::ReadLaunchLog().size(), sent);
 }
 
 TEST_F(CabinetIndexTest, DeletingEveryIndex) {
-  TCabinet* a = Add("A", "C:\\A");
-  TCabinet* b = Add("B", "C:\\B");
+  TCabinet* a = Add("A", TestPath("C:\\A"));
+  TCabinet* b = Add("B", TestPath("C:\\B"));
   MakeDir(a->IndexPath());
   MakeDir(b->IndexPath());
   cabs_.DeleteAllIndexDirs();
   EXPECT_FALSE(Exists(a->IndexPath()));
   EXPECT_FALSE(Exists(b->IndexPath()));
-  EXPECT_TRUE(Exists("C:\\Indexes"));
+  EXPECT_TRUE(Exists(TestPath("C:\\Indexes")));
   // A custom index folder above the index root (a drive) is never deleted.
-  MakeDir("D:\\Keep");
+  MakeDir(TestPath("D:\\Keep"));
+  // (The drive roots themselves, not folders of the test: the guard is for them.)
   a->Data().IndexCustomPath = "D:\\";
   a->DeleteIndexDir();
-  EXPECT_TRUE(Exists("D:\\Keep"));
+  EXPECT_TRUE(Exists(TestPath("D:\\Keep")));
   a->Data().IndexCustomPath = "C:\\";
   a->DeleteIndexDir();
-  EXPECT_TRUE(Exists("C:\\Indexes"));
+  EXPECT_TRUE(Exists(TestPath("C:\\Indexes")));
   // Nor a custom index folder that holds a cabinet's documents.
-  PutFile("C:\\B\\Drawer\\letter.pdf", "%PDF");
-  for (const char* custom : {"C:\\A", "C:\\B\\Drawer", "C:\\B"}) {
+  PutFile(TestPath("C:\\B\\Drawer\\letter.pdf"), "%PDF");
+  for (const std::string& custom : {TestPath("C:\\A"), TestPath("C:\\B\\Drawer"), TestPath("C:\\B")}) {
     MakeDir(custom);
     a->Data().IndexCustomPath = custom;
     a->DeleteIndexDir();
     EXPECT_TRUE(Exists(custom)) << custom;
   }
-  EXPECT_EQ(GetFile("C:\\B\\Drawer\\letter.pdf"), "%PDF");
+  EXPECT_EQ(GetFile(TestPath("C:\\B\\Drawer\\letter.pdf")), "%PDF");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(CabinetsTest, AddingCompletesStoresAndRefusesBlankOrTakenNames) {
   TCabinets cabs;
   const std::string root = cabs.CabRootDir();
   // The system drive as the host names it ("c:" by default).
-  EXPECT_TRUE(platform::SameTextI(root, "C:\\My Cabinets")) << root;
+  EXPECT_TRUE(platform::SameTextI(root, TestPath("C:\\My Cabinets"))) << root;
   TCabinet* invoices = Add(cabs, "Invoices", "");
   TCabinet* slash = Add(cabs, "Receipts", "\\");
   ASSERT_TRUE(invoices && slash);
@@ -108,8 +108,8 @@ TEST_F(CabinetsTest, AddingCompletesStoresAndRefusesBlankOrTakenNames) {
   EXPECT_NE(invoices->IndexName(), slash->IndexName());
   EXPECT_TRUE(Exists(LocalFile(invoices->ID())));
 
-  EXPECT_EQ(cabs.AddCabinet("  ", "C:\\X", 0, false), nullptr);
-  EXPECT_EQ(cabs.AddCabinet("INVOICES", "C:\\Other", 0, false), nullptr);
+  EXPECT_EQ(cabs.AddCabinet("  ", TestPath("C:\\X"), 0, false), nullptr);
+  EXPECT_EQ(cabs.AddCabinet("INVOICES", TestPath("C:\\Other"), 0, false), nullptr);
   EXPECT_EQ(cabs.Count(), 2);
 
   // A name that is no folder name does not lead outside the cabinet root.
@@ -130,8 +130,8 @@ TEST_F(CabinetsTest, AddingCompletesStoresAndRefusesBlankOrTakenNames) {
 
 TEST_F(CabinetsTest, UniqueNamesAppendTheCounterToThePreviousCandidate) {
   TCabinets cabs;
-  Add(cabs, "Inbox", "C:\\A");
-  Add(cabs, "Inbox2", "C:\\B");
+  Add(cabs, "Inbox", TestPath("C:\\A"));
+  Add(cabs, "Inbox2", TestPath("C:\\B"));
   EXPECT_EQ(cabs.GetUniqueName("Free"), "Free");
   EXPECT_EQ(cabs.GetUniqueName("inbox"), "inbox23");
 }
@@ -140,7 +140,7 @@ TEST_F(CabinetsTest, LookupsByFixedNameEntryAndStore) {
   TCabinets cabs;
   TRecCabinet mail;
   mail.Name = "Mail";
-  mail.Path = "C:\\Mail";
+  mail.Path = TestPath("C:\\Mail");
   mail.TypeID = kCabOutlook;
   mail.FixedName = "Inbox";
   mail.EntryID = "E1";
@@ -183,26 +183,26 @@ TEST_F(CabinetsTest, DrawerFoldersOfARecord) {
 
 TEST_F(CabinetsTest, DrawersOfAnAdvancedCabinetInFileStorage) {
   TCabinets cabs;
-  TCabinet* cab = Add(cabs, "Projects", "C:\\Projects", kCabAdvanced);
+  TCabinet* cab = Add(cabs, "Projects", TestPath("C:\\Projects"), kCabAdvanced);
   ASSERT_NE(cab, nullptr);
-  MakeDir("C:\\Work\\Plans");
-  cab->AddDrawer("Plans", "C:\\Work\\Plans", true);
-  cab->AddDrawer("Ghost", "C:\\Work\\Missing", true);  // forced: only an existing folder
-  cab->AddDrawer("Later", "C:\\Work\\Later", false);
-  cab->AddDrawer(" ", "C:\\Work\\Blank", false);      // no name, no drawer
+  MakeDir(TestPath("C:\\Work\\Plans"));
+  cab->AddDrawer("Plans", TestPath("C:\\Work\\Plans"), true);
+  cab->AddDrawer("Ghost", TestPath("C:\\Work\\Missing"), true);  // forced: only an existing folder
+  cab->AddDrawer("Later", TestPath("C:\\Work\\Later"), false);
+  cab->AddDrawer(" ", TestPath("C:\\Work\\Blank"), false);      // no name, no drawer
   ASSERT_EQ(cab->Drawers().size(), 2u);
   EXPECT_EQ(cab->IndexOfDrawerName("PLANS"), 0);
   EXPECT_EQ(cab->IndexOfDrawerName("Ghost"), -1);
-  EXPECT_EQ(cab->GetDrawerPathFromName("later"), "C:\\Work\\Later");
+  EXPECT_EQ(cab->GetDrawerPathFromName("later"), TestPath("C:\\Work\\Later"));
   EXPECT_EQ(cab->GetDrawerPathFromName("none"), "");
   data::TRecDrawer replaced;
   replaced.Name = "Later";
-  replaced.Path = "C:\\Work\\Now";
+  replaced.Path = TestPath("C:\\Work\\Now");
   cab->AddUpdateDrawer(replaced, 1);
-  EXPECT_EQ(cab->Drawers()[1].Path, "C:\\Work\\Now");
+  EXPECT_EQ(cab->Drawers()[1].Path, TestPath("C:\\Work\\Now"));
 
   // The drawers live in the cabinet's data file.
-  EXPECT_NE(GetFile(LocalFile(cab->ID())).find("Plans|C:\\Work\\Plans"), std::string::npos);
+  EXPECT_NE(GetFile(LocalFile(cab->ID())).find("Plans|" + TestPath("C:\\Work\\Plans")), std::string::npos);
   {
     TCabinets again;
     again.LoadCabinets();
@@ -215,7 +215,7 @@ TEST_F(CabinetsTest, DrawersOfAnAdvancedCabinetInFileStorage) {
   EXPECT_EQ(cab->Drawers()[0].Name, "Later");
   utils::TStringList paths;
   cab->GetDrawerPaths(paths);
-  EXPECT_EQ(paths.Strings(), std::vector<std::string>{"C:\\Work\\Now"});
+  EXPECT_EQ(paths.Strings(), std::vector<std::string>{TestPath("C:\\Work\\Now")});
   cab->RemoveAllDrawers();
   EXPECT_TRUE(cab->Drawers().empty());
   EXPECT_EQ(GetFile(LocalFile(cab->ID())).find("[Drawers]"), std::string::npos);
@@ -225,37 +225,37 @@ TEST_F(CabinetsTest, DrawersOfAnAdvancedCabinetInFileStorage) {
   cab->AddDrawer("Letters", "", false);
   cab->AddDrawer("..", "", false);
   cab->CreateDefaultVirtDrawerPaths();
-  EXPECT_EQ(cab->Drawers()[0].Path, "C:\\Projects\\Letters");
-  EXPECT_TRUE(fs::is_directory(platform::ToHostPath("C:\\Projects\\Letters")));
+  EXPECT_EQ(cab->Drawers()[0].Path, TestPath("C:\\Projects\\Letters"));
+  EXPECT_TRUE(fs::is_directory(qb::test::FsPath(TestPath("C:\\Projects\\Letters"))));
   EXPECT_EQ(cab->Drawers()[1].Path, "");
 
   // A standard cabinet keeps no drawers in its record; its drawers are its sub-folders.
-  TCabinet* standard = Add(cabs, "Plain", "C:\\Plain");
-  standard->AddDrawer("X", "C:\\X", false);
+  TCabinet* standard = Add(cabs, "Plain", TestPath("C:\\Plain"));
+  standard->AddDrawer("X", TestPath("C:\\X"), false);
   EXPECT_TRUE(standard->Drawers().empty());
-  MakeDir("C:\\Plain\\2015");
-  MakeDir("C:\\Plain\\2016");
+  MakeDir(TestPath("C:\\Plain\\2015"));
+  MakeDir(TestPath("C:\\Plain\\2016"));
   paths.Clear();
   standard->GetDrawerPaths(paths);
   std::vector<std::string> found = paths.Strings();
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{"C:\\Plain\\2015", "C:\\Plain\\2016"}));
+  EXPECT_EQ(found, (std::vector<std::string>{TestPath("C:\\Plain\\2015"), TestPath("C:\\Plain\\2016")}));
 }
 
 TEST_F(CabinetsTest, DrawersInDatabaseStorageAndFilteredViews) {
   data::SetFileStoreMode(false);
   TCabinets cabs;
-  TCabinet* source = Add(cabs, "Clients", "C:\\Clients", kCabAdvanced);
+  TCabinet* source = Add(cabs, "Clients", TestPath("C:\\Clients"), kCabAdvanced);
   ASSERT_NE(source, nullptr);
   ASSERT_GT(source->ID(), 0);
-  for (const char* name : {"Alpha", "Beta", "Alpine"}) source->AddDrawer(name, std::string("C:\\D\\") + name, false);
+  for (const char* name : {"Alpha", "Beta", "Alpine"}) source->AddDrawer(name, TestPath("C:\\D\\") + name, false);
   ASSERT_EQ(source->Drawers().size(), 3u);
   EXPECT_GT(source->Drawers()[0].ID, 0);
 
   // A view of the drawers whose name begins with "Al".
   TRecCabinet view;
   view.Name = "Al clients";
-  view.Path = "C:\\View";
+  view.Path = TestPath("C:\\View");
   view.TypeID = kCabAdvanced;
   view.FilterCabID = source->ID();
   view.Filter = "Al";
@@ -266,7 +266,7 @@ TEST_F(CabinetsTest, DrawersInDatabaseStorageAndFilteredViews) {
   EXPECT_EQ(filtered->Drawers()[1].Name, "Alpine");
 
   // The view follows its source.
-  source->AddDrawer("Alps", "C:\\D\\Alps", false);
+  source->AddDrawer("Alps", TestPath("C:\\D\\Alps"), false);
   cabs.LoadFilterCabinetDrawers(source);
   EXPECT_EQ(filtered->Drawers().size(), 3u);
 
@@ -290,27 +290,27 @@ TEST_F(CabinetsTest, ANewAdvancedCabinetKeepsTheDrawersOfItsRecordInDatabaseStor
   record.TypeID = kCabAdvanced;
   data::TRecDrawer drawer;
   drawer.Name = "One";
-  drawer.Path = "C:\\One";
+  drawer.Path = TestPath("C:\\One");
   record.Drawers = {drawer};
   TCabinet* cab = cabs.AddCabinetEx(record, false);
   ASSERT_NE(cab, nullptr);
   ASSERT_EQ(cab->Drawers().size(), 1u);
   cabs.LoadCabinets();
   ASSERT_EQ(cabs.Get_Item("Given")->Drawers().size(), 1u);
-  EXPECT_EQ(cabs.Get_Item("Given")->Drawers()[0].Path, "C:\\One");
+  EXPECT_EQ(cabs.Get_Item("Given")->Drawers()[0].Path, TestPath("C:\\One"));
 }
 
 TEST_F(CabinetsTest, RemovingADrawerOfASharedCabinetPostsAnUpdateNoticeEvenWhenItIsNotThere) {
   RunAs("Quillbox.exe");
   TCabinets cabs;
-  TCabinet* cab = Add(cabs, "Team", "C:\\Team", kCabAdvanced, true);
+  TCabinet* cab = Add(cabs, "Team", TestPath("C:\\Team"), kCabAdvanced, true);
   ASSERT_NE(cab, nullptr);
   ASSERT_TRUE(cab->Shared());
-  const std::string notices = MakeDir(std::string(kShared) + "\\Transactions\\Local");
+  const std::string notices = MakeDir(SharedDir() + "\\Transactions\\Local");
   auto count = [&] {
     std::error_code ec;
     int n = 0;
-    for (const auto& e : fs::directory_iterator(platform::ToHostPath(notices), ec)) {
+    for (const auto& e : fs::directory_iterator(qb::test::FsPath(notices), ec)) {
       (void)e;
       ++n;
     }
@@ -327,7 +327,7 @@ TEST_F(CabinetsTest, RemovingADrawerOfASharedCabinetPostsAnUpdateNoticeEvenWhenI
 
 TEST_F(CabinetsTest, DrawerMap) {
   TCabinets cabs;
-  TCabinet* cab = Add(cabs, "Mapped", MakeDir("C:\\Mapped"));
+  TCabinet* cab = Add(cabs, "Mapped", MakeDir(TestPath("C:\\Mapped")));
   EXPECT_EQ(cab->GetDrawerFromMap("APP1"), "");
   cab->SetDrawerMap("APP1", "Letters");
   cab->SetDrawerMap("APP2", "Bills");
@@ -336,29 +336,29 @@ TEST_F(CabinetsTest, DrawerMap) {
   EXPECT_EQ(cab->GetDrawerFromMap("app1"), "Letters");
   EXPECT_EQ(cab->GetDrawerFromMap("APP2"), "Bills");
   EXPECT_EQ(cab->GetDrawerFromMap("APP3"), "");
-  const std::string map = "C:\\Mapped\\$QuillboxDrawers$.ini";
+  const std::string map = TestPath("C:\\Mapped\\$QuillboxDrawers$.ini");
   EXPECT_NE(GetFile(map).find("[Drawers]"), std::string::npos);
   EXPECT_NE(platform::GetFileAttributes(map) & platform::fa::kHidden, 0u);
 }
 
 TEST_F(CabinetsTest, CabinetFilesShortcutFollowsShowCabFiles) {
   TCabinets cabs;
-  TCabinet* cab = Add(cabs, "Docs", MakeDir("C:\\Docs"));
-  const std::string link = "C:\\Docs\\CABINET FILES.lnk";
+  TCabinet* cab = Add(cabs, "Docs", MakeDir(TestPath("C:\\Docs")));
+  const std::string link = TestPath("C:\\Docs\\CABINET FILES.lnk");
   EXPECT_FALSE(Exists(link));
   cab->Data().ShowCabFiles = 1;
   cab->UpdateLinkedDrawer(false);
-  EXPECT_EQ(LinkTarget(link), "C:\\Docs");
+  EXPECT_EQ(LinkTarget(link), TestPath("C:\\Docs"));
 
   // A shortcut elsewhere, or a file that is no shortcut, is made anew.
   platform::ShellLink other;
-  other.SetPath("C:\\Elsewhere");
+  other.SetPath(TestPath("C:\\Elsewhere"));
   ASSERT_EQ(platform::SaveShellLink(link, other), 0);
   cab->UpdateLinkedDrawer(false);
-  EXPECT_EQ(LinkTarget(link), "C:\\Docs");
+  EXPECT_EQ(LinkTarget(link), TestPath("C:\\Docs"));
   PutFile(link, "not a shell link");
   cab->UpdateLinkedDrawer(false);
-  EXPECT_EQ(LinkTarget(link), "C:\\Docs");
+  EXPECT_EQ(LinkTarget(link), TestPath("C:\\Docs"));
 
   cab->UpdateLinkedDrawer(true);
   EXPECT_FALSE(Exists(link));
@@ -368,47 +368,47 @@ TEST_F(CabinetsTest, CabinetFilesShortcutFollowsShowCabFiles) {
   EXPECT_FALSE(Exists(link));
 
   // A cabinet whose folder has gone: nothing to do, nothing raised.
-  TCabinet* gone = Add(cabs, "Gone", "C:\\Gone");
+  TCabinet* gone = Add(cabs, "Gone", TestPath("C:\\Gone"));
   gone->Data().ShowCabFiles = 1;
   gone->UpdateLinkedDrawer(false);
-  EXPECT_FALSE(Exists("C:\\Gone"));
+  EXPECT_FALSE(Exists(TestPath("C:\\Gone")));
 
   // Advanced cabinets have no such shortcut.
-  TCabinet* advanced = Add(cabs, "Adv", MakeDir("C:\\Adv"), kCabAdvanced);
+  TCabinet* advanced = Add(cabs, "Adv", MakeDir(TestPath("C:\\Adv")), kCabAdvanced);
   advanced->Data().ShowCabFiles = 1;
   advanced->UpdateLinkedDrawer(false);
-  EXPECT_FALSE(Exists("C:\\Adv\\CABINET FILES.lnk"));
+  EXPECT_FALSE(Exists(TestPath("C:\\Adv\\CABINET FILES.lnk")));
 }
 
 TEST_F(CabinetsTest, UpdateLinkedDrawersWithForceShowDropsOldShortcutsAndTheFlag) {
   TCabinets cabs;
-  TCabinet* cab = Add(cabs, "Docs", MakeDir("C:\\Docs"));
+  TCabinet* cab = Add(cabs, "Docs", MakeDir(TestPath("C:\\Docs")));
   cab->Rename("Papers");
   cab->Data().ShowCabFiles = 1;
   cabs.AddUpdateCabinet(cab);
-  ASSERT_TRUE(Exists("C:\\Docs\\CABINET FILES.lnk"));
-  PutFile("C:\\Docs\\Files in Docs.lnk", "old");
-  PutFile("C:\\Docs\\Files in Papers.lnk", "old");
+  ASSERT_TRUE(Exists(TestPath("C:\\Docs\\CABINET FILES.lnk")));
+  PutFile(TestPath("C:\\Docs\\Files in Docs.lnk"), "old");
+  PutFile(TestPath("C:\\Docs\\Files in Papers.lnk"), "old");
   cabs.UpdateLinkedDrawers(true);
-  EXPECT_FALSE(Exists("C:\\Docs\\Files in Docs.lnk"));
-  EXPECT_FALSE(Exists("C:\\Docs\\Files in Papers.lnk"));
-  EXPECT_FALSE(Exists("C:\\Docs\\CABINET FILES.lnk"));
+  EXPECT_FALSE(Exists(TestPath("C:\\Docs\\Files in Docs.lnk")));
+  EXPECT_FALSE(Exists(TestPath("C:\\Docs\\Files in Papers.lnk")));
+  EXPECT_FALSE(Exists(TestPath("C:\\Docs\\CABINET FILES.lnk")));
   EXPECT_EQ(cab->Data().ShowCabFiles, 0);
   cab->Data().ShowCabFiles = 1;
   cabs.UpdateLinkedDrawers(false);
-  EXPECT_TRUE(Exists("C:\\Docs\\CABINET FILES.lnk"));
+  EXPECT_TRUE(Exists(TestPath("C:\\Docs\\CABINET FILES.lnk")));
 }
 
 TEST_F(CabinetsTest, DeletingRemovesShortcutsIndexAndStoredDataButNeverTheDocuments) {
   TCabinets cabs;
   MakeDir(cabs.IndexRootDir());
-  TCabinet* cab = Add(cabs, "Docs", MakeDir("C:\\Docs"));
+  TCabinet* cab = Add(cabs, "Docs", MakeDir(TestPath("C:\\Docs")));
   cab->Data().ShowCabFiles = 1;
   cabs.AddUpdateCabinet(cab);
-  PutFile("C:\\Docs\\Drawer\\letter.pdf", "%PDF");
-  PutFile("C:\\Docs\\memo.txt", "memo");
-  PutFile("C:\\Docs\\indexlog.dat", "old");
-  PutFile("C:\\Docs\\words.ix", "old");
+  PutFile(TestPath("C:\\Docs\\Drawer\\letter.pdf"), "%PDF");
+  PutFile(TestPath("C:\\Docs\\memo.txt"), "memo");
+  PutFile(TestPath("C:\\Docs\\indexlog.dat"), "old");
+  PutFile(TestPath("C:\\Docs\\words.ix"), "old");
   cab->UpdateIndexInfoFile(false);
   const std::string index = cab->IndexPath();
   ASSERT_TRUE(Exists(index));
@@ -419,26 +419,26 @@ TEST_F(CabinetsTest, DeletingRemovesShortcutsIndexAndStoredDataButNeverTheDocume
   EXPECT_EQ(cabs.Count(), 0);
   EXPECT_FALSE(Exists(dataFile));
   EXPECT_FALSE(Exists(index));
-  EXPECT_FALSE(Exists("C:\\Docs\\CABINET FILES.lnk"));
-  EXPECT_FALSE(Exists("C:\\Docs\\indexlog.dat"));
-  EXPECT_FALSE(Exists("C:\\Docs\\words.ix"));
-  EXPECT_EQ(GetFile("C:\\Docs\\Drawer\\letter.pdf"), "%PDF");
-  EXPECT_EQ(GetFile("C:\\Docs\\memo.txt"), "memo");
+  EXPECT_FALSE(Exists(TestPath("C:\\Docs\\CABINET FILES.lnk")));
+  EXPECT_FALSE(Exists(TestPath("C:\\Docs\\indexlog.dat")));
+  EXPECT_FALSE(Exists(TestPath("C:\\Docs\\words.ix")));
+  EXPECT_EQ(GetFile(TestPath("C:\\Docs\\Drawer\\letter.pdf")), "%PDF");
+  EXPECT_EQ(GetFile(TestPath("C:\\Docs\\memo.txt")), "memo");
   EXPECT_TRUE(Exists(cabs.IndexRootDir()));
 
   // An index folder pointed at the cabinet folder itself is not deleted.
-  TCabinet* inside = Add(cabs, "Inside", MakeDir("C:\\Inside"));
-  inside->Data().IndexCustomPath = "C:\\Inside";
-  PutFile("C:\\Inside\\keep.pdf", "keep");
+  TCabinet* inside = Add(cabs, "Inside", MakeDir(TestPath("C:\\Inside")));
+  inside->Data().IndexCustomPath = TestPath("C:\\Inside");
+  PutFile(TestPath("C:\\Inside\\keep.pdf"), "keep");
   cabs.DeleteCabinet(0);
-  EXPECT_EQ(GetFile("C:\\Inside\\keep.pdf"), "keep");
+  EXPECT_EQ(GetFile(TestPath("C:\\Inside\\keep.pdf")), "keep");
   cabs.DeleteCabinet(5);  // out of range: nothing
   cabs.DeleteCabinet("nobody");
 }
 
 TEST_F(CabinetsTest, SharingMovesACopyToTheSharedAreaAndShadowsTheLocalOne) {
   TCabinets cabs;
-  TCabinet* local = Add(cabs, "Team", MakeDir("C:\\Team"));
+  TCabinet* local = Add(cabs, "Team", MakeDir(TestPath("C:\\Team")));
   ASSERT_NE(local, nullptr);
   EXPECT_TRUE(cabs.ShareCabinet(local));
   TCabinet* shared = cabs.Get_Item("Team");
@@ -446,7 +446,7 @@ TEST_F(CabinetsTest, SharingMovesACopyToTheSharedAreaAndShadowsTheLocalOne) {
   EXPECT_TRUE(shared->Shared());
   EXPECT_NE(shared, local);
   EXPECT_EQ(cabs.TempCount(), 1);
-  EXPECT_TRUE(Exists(std::string(kShared) + "\\Settings\\Cabinets\\Cabinet-" + utils::ZeroPad(shared->ID(), 5) + ".ini"));
+  EXPECT_TRUE(Exists(SharedDir() + "\\Settings\\Cabinets\\Cabinet-" + utils::ZeroPad(shared->ID(), 5) + ".ini"));
   EXPECT_FALSE(cabs.ShareCabinet(shared));  // already shared
   EXPECT_FALSE(cabs.ShareCabinet(nullptr));
   EXPECT_EQ(shared->IDEx(), shared->ID() + data::kSharedIDOffset);
@@ -525,8 +525,8 @@ TEST_F(CabinetsTest, LogString) {
 
 TEST_F(CabinetsTest, CountsAndSelection) {
   TCabinets cabs;
-  Add(cabs, "A", "C:\\A");
-  TCabinet* b = Add(cabs, "B", "C:\\B", kCabAdvanced);
+  Add(cabs, "A", TestPath("C:\\A"));
+  TCabinet* b = Add(cabs, "B", TestPath("C:\\B"), kCabAdvanced);
   b->SetStatusID(1);
   EXPECT_EQ(cabs.VisibleCount(), 1);
   EXPECT_TRUE(cabs.HasVisibleCount());
@@ -607,19 +607,19 @@ TEST_F(CabinetsTest, CabinetOfAPathFollowsChangesToTheList) {
 
 TEST_F(CabinetsTest, DrawerOfAPath) {
   TCabinets cabs;
-  MakeDir("C:\\Cab\\Folder");
-  const std::pair<const char*, const char*> rows[] = {
-      {"C:\\Cab\\Drawer\\Sub\\a.pdf", "Drawer"},
-      {"C:\\Cab\\a.pdf", ""},
-      {"C:\\Cab\\Folder", "Folder"},  // an existing folder is a folder, not a file
-      {"C:\\Cab\\NewDrawer\\", "NewDrawer"},
-      {"c:\\CAB\\Drawer\\a.pdf", "Drawer"},
-      {"C:\\Other\\Drawer\\a.pdf", ""},
-      {"C:\\Cabin\\Drawer\\a.pdf", ""},
+  MakeDir(TestPath("C:\\Cab\\Folder"));
+  const std::pair<std::string, const char*> rows[] = {
+      {TestPath("C:\\Cab\\Drawer\\Sub\\a.pdf"), "Drawer"},
+      {TestPath("C:\\Cab\\a.pdf"), ""},
+      {TestPath("C:\\Cab\\Folder"), "Folder"},  // an existing folder is a folder, not a file
+      {TestPath("C:\\Cab\\NewDrawer\\"), "NewDrawer"},
+      {TestPath("c:\\CAB\\Drawer\\a.pdf"), "Drawer"},
+      {TestPath("C:\\Other\\Drawer\\a.pdf"), ""},
+      {TestPath("C:\\Cabin\\Drawer\\a.pdf"), ""},
   };
-  for (const auto& [path, drawer] : rows) EXPECT_EQ(cabs.GetDrawerFromPath(path, "C:\\Cab"), drawer) << path;
-  EXPECT_EQ(cabs.GetDrawerFromPath("C:\\Cab\\D\\a.pdf", "C:\\Cab\\"), "D");
-  EXPECT_EQ(cabs.GetDrawerFromPath("C:\\Cab\\D\\a.pdf", ""), "");
+  for (const auto& [path, drawer] : rows) EXPECT_EQ(cabs.GetDrawerFromPath(path, TestPath("C:\\Cab")), drawer) << path;
+  EXPECT_EQ(cabs.GetDrawerFromPath(TestPath("C:\\Cab\\D\\a.pdf"), TestPath("C:\\Cab\\")), "D");
+  EXPECT_EQ(cabs.GetDrawerFromPath(TestPath("C:\\Cab\\D\\a.pdf"), ""), "");
   EXPECT_EQ(cabs.GetDrawerFromPath("\\\\srv\\share\\Cab\\Ünter\\x.pdf", "\\\\SRV\\share\\cab"), "Ünter");
 }
 
@@ -664,40 +664,40 @@ TEST_F(CabinetsTest, SelectAndConvertStopAtFolderBoundaries) {
 
 TEST_F(CabinetsTest, LinkedDrawerOfAPath) {
   TCabinets cabs;
-  Add(cabs, "Docs", MakeDir("C:\\Docs"));
-  MakeDir("D:\\Shared\\Plans\\2015");
-  PutFile("D:\\Shared\\Plans\\2015\\p.pdf", "p");
-  utils::CreateShortcut("C:\\Docs\\Plans.lnk", "D:\\Shared\\Plans");
-  utils::CreateShortcut("C:\\Docs\\Shared.lnk", "D:\\Shared");
-  PutFile("C:\\Docs\\Broken.lnk", "no shell link");
+  Add(cabs, "Docs", MakeDir(TestPath("C:\\Docs")));
+  MakeDir(TestPath("D:\\Shared\\Plans\\2015"));
+  PutFile(TestPath("D:\\Shared\\Plans\\2015\\p.pdf"), "p");
+  utils::CreateShortcut(TestPath("C:\\Docs\\Plans.lnk"), TestPath("D:\\Shared\\Plans"));
+  utils::CreateShortcut(TestPath("C:\\Docs\\Shared.lnk"), TestPath("D:\\Shared"));
+  PutFile(TestPath("C:\\Docs\\Broken.lnk"), "no shell link");
   std::string cabinet, drawer;
-  cabs.GetLinkInfoFromPath("D:\\Shared\\Plans\\2015\\p.pdf", cabinet, drawer);
+  cabs.GetLinkInfoFromPath(TestPath("D:\\Shared\\Plans\\2015\\p.pdf"), cabinet, drawer);
   EXPECT_EQ(cabinet, "Docs");
-  EXPECT_EQ(drawer, "C:\\Docs\\Plans.lnk");
+  EXPECT_EQ(drawer, TestPath("C:\\Docs\\Plans.lnk"));
   cabinet.clear();
   drawer.clear();
-  cabs.GetLinkInfoFromPath("D:\\Shared\\", cabinet, drawer);
-  EXPECT_EQ(drawer, "C:\\Docs\\Shared.lnk");
+  cabs.GetLinkInfoFromPath(TestPath("D:\\Shared\\"), cabinet, drawer);
+  EXPECT_EQ(drawer, TestPath("C:\\Docs\\Shared.lnk"));
   cabinet.clear();
   drawer.clear();
-  cabs.GetLinkInfoFromPath("D:\\Missing\\x.pdf", cabinet, drawer);
+  cabs.GetLinkInfoFromPath(TestPath("D:\\Missing\\x.pdf"), cabinet, drawer);
   EXPECT_EQ(cabinet, "");
-  MakeDir("D:\\SharedOther");
-  cabs.GetLinkInfoFromPath("D:\\SharedOther", cabinet, drawer);
+  MakeDir(TestPath("D:\\SharedOther"));
+  cabs.GetLinkInfoFromPath(TestPath("D:\\SharedOther"), cabinet, drawer);
   EXPECT_EQ(drawer, "") << "a longer folder name is no match";
 }
 
 TEST_F(CabinetsTest, LoadingSurvivesAMissingFolderAndABadDataFile) {
   {
     TCabinets cabs;
-    Add(cabs, "Here", MakeDir("C:\\Here"));
-    Add(cabs, "Gone", "C:\\Gone");
+    Add(cabs, "Here", MakeDir(TestPath("C:\\Here")));
+    Add(cabs, "Gone", TestPath("C:\\Gone"));
   }
   PutFile(suite::GetSettingsDir() + "\\Cabinets\\Cabinet-00009.ini", "\x01\x02garbage without a section");
   TCabinets cabs;
   cabs.LoadCabinets();
   EXPECT_EQ(Names(cabs), (std::vector<std::string>{"Gone", "Here"}));
-  EXPECT_EQ(cabs.GetCabinetFromPath("C:\\Gone\\x.pdf", "")->Name(), "Gone");
+  EXPECT_EQ(cabs.GetCabinetFromPath(TestPath("C:\\Gone\\x.pdf"), "")->Name(), "Gone");
   EXPECT_FALSE(cabs.Get_Item("Gone")->HasIndex());
 }
 
@@ -709,32 +709,33 @@ TEST_F(CabinetsTest, DefaultCabinetAndItsFolder) {
   TCabinet* fresh = cabs.Get_Item("New Cabinet");
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->Data().Path, cabs.CabRootDir() + "\\New Cabinet");
-  EXPECT_TRUE(fs::is_directory(platform::ToHostPath(fresh->Data().Path + "\\Drawer 1\\Folder 1")));
+  EXPECT_TRUE(fs::is_directory(qb::test::FsPath(fresh->Data().Path + "\\Drawer 1\\Folder 1")));
 
-  cabs.CreateDefaultCabinet("", "D:\\Archive\\2015\\");
+  cabs.CreateDefaultCabinet("", TestPath("D:\\Archive\\2015\\"));
   EXPECT_NE(cabs.Get_Item("2015"), nullptr);
-  EXPECT_TRUE(fs::is_directory(platform::ToHostPath("D:\\Archive\\2015")));
-  MakeDir("E:\\");
-  cabs.CreateDefaultCabinet("", "E:\\");
+  EXPECT_TRUE(fs::is_directory(qb::test::FsPath(TestPath("D:\\Archive\\2015"))));
+  MakeDir(TestPath("E:\\"));
+  cabs.CreateDefaultCabinet("", TestPath("E:\\"));
   EXPECT_NE(cabs.Get_Item("E"), nullptr);
   // A taken name changes nothing.
-  cabs.CreateDefaultCabinet("new cabinet", "D:\\Else");
-  EXPECT_FALSE(Exists("D:\\Else"));
+  cabs.CreateDefaultCabinet("new cabinet", TestPath("D:\\Else"));
+  EXPECT_FALSE(Exists(TestPath("D:\\Else")));
   EXPECT_EQ(cabs.Count(), 3);
 }
 
 TEST_F(CabinetsTest, PaperPortDesktopsBecomeCabinets) {
   const std::string key = "Software\\ScanSoft\\PaperPort Desktop Group\\Desktops\\Desktop";
   utils::RegWriteString(utils::kHKeyCurrentUser, key + "0", "Name", "Scans");
-  utils::RegWriteString(utils::kHKeyCurrentUser, key + "0", "Path", MakeDir("C:\\PP\\Scans"));
-  utils::RegWriteString(utils::kHKeyCurrentUser, key + "1", "Path", MakeDir("C:\\PP\\Second"));
+  utils::RegWriteString(utils::kHKeyCurrentUser, key + "0", "Path", MakeDir(TestPath("C:\\PP\\Scans")));
+  utils::RegWriteString(utils::kHKeyCurrentUser, key + "1", "Path", MakeDir(TestPath("C:\\PP\\Second")));
   utils::RegWriteString(utils::kHKeyCurrentUser, key + "3", "Name", "Lost");
-  utils::RegWriteString(utils::kHKeyCurrentUser, key + "3", "Path", "C:\\PP\\Missing");
+  utils::RegWriteString(utils::kHKeyCurrentUser, key + "3", "Path", TestPath("C:\\PP\\Missing"));
   TCabinets cabs;
   utils::TStringList desktops;
   cabs.GetPaperPortCabinets(desktops);
-  EXPECT_EQ(desktops.Strings(), (std::vector<std::string>{"Scans=C:\\PP\\Scans", "PaperPort2=C:\\PP\\Second",
-                                                          "Lost=C:\\PP\\Missing"}));
+  EXPECT_EQ(desktops.Strings(), (std::vector<std::string>{"Scans=" + TestPath("C:\\PP\\Scans"),
+                                                          "PaperPort2=" + TestPath("C:\\PP\\Second"),
+                                                          "Lost=" + TestPath("C:\\PP\\Missing")}));
   cabs.CreatePaperPortCabinets();
   EXPECT_EQ(Names(cabs), (std::vector<std::string>{"PaperPort2", "Scans"}));
   EXPECT_EQ(cabs.Get_Item("Scans")->Data().ShowCabFiles, 0);

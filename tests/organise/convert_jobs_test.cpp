@@ -102,14 +102,14 @@ TEST_F(ConvertJobsTest, JobsFileElementsTheirDefaultsAndLimits) {
 TEST_F(ConvertJobsTest, WrittenJobsFileReadsBackAndOtherProcessesSeeChanges) {
   data::SetFileStoreMode(false);
   TConvertJobs jobs;
-  TRecConvertJob r = Job("Invoices", "C:\\In", "PDF");
+  TRecConvertJob r = Job("Invoices", TestPath("C:\\In"), "PDF");
   r.PriorityID = 3;
   r.SchedulePeriod = 3;
   r.ScheduleInterval = 15;
   r.ScheduleStartTime = utils::EncodeTime(18, 0, 0);
   r.ScheduleEndTime = utils::EncodeTime(8, 30, 0);
   r.ScheduleStartDay = 5;
-  r.Destinations = {Dest("C:\\Out"), Dest("C:\\Out2", 7)};
+  r.Destinations = {Dest(TestPath("C:\\Out")), Dest(TestPath("C:\\Out2"), 7)};
   r.Destinations[0].FileNameExp = "\xC2\xAB" "ORIGINAL Name\xC2\xBB ";
   r.Destinations[0].FileNameInc = 2;
   TConvertJob* job = jobs.AddJob(r);
@@ -123,7 +123,7 @@ TEST_F(ConvertJobsTest, WrittenJobsFileReadsBackAndOtherProcessesSeeChanges) {
   ASSERT_EQ(other.Count(), 1);
   TRecConvertJob expected = job->Data();
   // Keeping sub-folders, the destinations' base folder is the source folder.
-  for (TRecDestination& d : expected.Destinations) d.BaseDir = "C:\\In";
+  for (TRecDestination& d : expected.Destinations) d.BaseDir = TestPath("C:\\In");
   expected.PagesAsDoc = 0;  // counts only with EnablePagesAsDoc
   const TRecConvertJob read = other.GetJob(0)->Data();
   EXPECT_EQ(data::DataUtils().RecConvertJobToText(read), data::DataUtils().RecConvertJobToText(expected));
@@ -144,7 +144,7 @@ TEST_F(ConvertJobsTest, WrittenJobsFileReadsBackAndOtherProcessesSeeChanges) {
 TEST_F(ConvertJobsTest, BadJobsFilesLeaveTheListAndTheFileAsTheyAre) {
   data::SetFileStoreMode(false);
   TConvertJobs jobs;
-  ASSERT_NE(jobs.AddJob(Job("Kept", "C:\\In", "PDF")), nullptr);
+  ASSERT_NE(jobs.AddJob(Job("Kept", TestPath("C:\\In"), "PDF")), nullptr);
   const std::string good = GetFile(JobsFile());
   for (const std::string& bad : {good.substr(0, good.size() / 2), std::string("<ConvertJobs><ConvertJob><Name>x</Name>"),
                                  std::string("not xml at all"), std::string()}) {
@@ -189,16 +189,16 @@ TEST_F(ConvertJobsTest, OldJobsFileBecomesTheJobsFileWithIDs) {
 
 TEST_F(ConvertJobsTest, FileStorageKeepsJobsAsItems) {
   TConvertJobs jobs;
-  ASSERT_NE(jobs.AddJob(Job("B job", "C:\\B", "PDF")), nullptr);
-  ASSERT_NE(jobs.AddJob(Job("a job", "C:\\A", "PDF")), nullptr);
-  EXPECT_EQ(jobs.AddJob(Job("A JOB", "C:\\C", "PDF")), nullptr);  // the name is taken
-  EXPECT_EQ(jobs.AddJob(Job("  ", "C:\\C", "PDF")), nullptr);
+  ASSERT_NE(jobs.AddJob(Job("B job", TestPath("C:\\B"), "PDF")), nullptr);
+  ASSERT_NE(jobs.AddJob(Job("a job", TestPath("C:\\A"), "PDF")), nullptr);
+  EXPECT_EQ(jobs.AddJob(Job("A JOB", TestPath("C:\\C"), "PDF")), nullptr);  // the name is taken
+  EXPECT_EQ(jobs.AddJob(Job("  ", TestPath("C:\\C"), "PDF")), nullptr);
   EXPECT_EQ(jobs.Count(), 2);
   EXPECT_FALSE(Exists(JobsFile()));
   TConvertJobs other;
   other.LoadConvertJobs(true);
   ASSERT_EQ(other.Count(), 2);
-  EXPECT_EQ(other.GetJobFromName("B JOB")->SourceDir(), "C:\\B");
+  EXPECT_EQ(other.GetJobFromName("B JOB")->SourceDir(), TestPath("C:\\B"));
   EXPECT_EQ(other.IndexOf("nothing"), -1);
   EXPECT_EQ(other.GetJobFromJobID(12345678), nullptr);
   EXPECT_EQ(other.GetJobNameFromID(other.GetJobFromName("a job")->JobID()), "a job");
@@ -210,7 +210,7 @@ TEST_F(ConvertJobsTest, IDsOrderingAndTexts) {
   TConvertJobs jobs;
   std::set<int> ids;
   for (const char* name : {"c", "b", "a"}) {
-    TRecConvertJob r = Job(name, std::string("C:\\") + name, "PDF");
+    TRecConvertJob r = Job(name, TestPath("C:\\") + name, "PDF");
     r.PriorityID = name[0] - 'a' + 1;  // a Low, b Medium, c High
     TConvertJob* job = jobs.AddJob(r);
     ASSERT_NE(job, nullptr);
@@ -280,9 +280,9 @@ TEST_F(ConvertJobsTest, DefaultAndInternalJobs) {
 
 TEST_F(ConvertJobsTest, VerificationOfEachJob) {
   qb::test::SetEnv("QB_MSGBOX_ANSWERS", "ok,ok,ok,ok,ok,ok,ok,ok,ok,ok");
-  MakeDir("C:\\In");
-  MakeDir("C:\\Out");
-  MakeDir("C:\\In\\Bak");
+  MakeDir(TestPath("C:\\In"));
+  MakeDir(TestPath("C:\\Out"));
+  MakeDir(TestPath("C:\\In\\Bak"));
   struct Case {
     const char* what;
     std::function<void(TRecConvertJob&)> change;
@@ -292,18 +292,18 @@ TEST_F(ConvertJobsTest, VerificationOfEachJob) {
       {"good", [](TRecConvertJob&) {}, nullptr},
       {"no name", [](TRecConvertJob& r) { r.Name = " "; }, "Invalid Job Name"},
       {"no source", [](TRecConvertJob& r) { r.SourceDir = ""; }, "Invalid Source Folder"},
-      {"system drive", [](TRecConvertJob& r) { r.SourceDir = "C:\\"; }, "Source Folder Not Allowed"},
-      {"windows folder", [](TRecConvertJob& r) { r.SourceDir = "C:\\Windows\\Temp"; }, "Source Folder Not Allowed"},
+      {"system drive", [](TRecConvertJob& r) { r.SourceDir = TestPath("C:\\"); }, "Source Folder Not Allowed"},
+      {"windows folder", [](TRecConvertJob& r) { r.SourceDir = TestPath("C:\\Windows\\Temp"); }, "Source Folder Not Allowed"},
       {"no types", [](TRecConvertJob& r) { r.SourceFileExts = ""; }, "Invalid Soure File Selection"},
-      {"missing backup", [](TRecConvertJob& r) { r.BackupDir = "C:\\Nowhere"; }, "Invalid Backup Folder"},
-      {"backup is source", [](TRecConvertJob& r) { r.BackupDir = "C:\\In"; }, "Invalid Backup Folder"},
+      {"missing backup", [](TRecConvertJob& r) { r.BackupDir = TestPath("C:\\Nowhere"); }, "Invalid Backup Folder"},
+      {"backup is source", [](TRecConvertJob& r) { r.BackupDir = TestPath("C:\\In"); }, "Invalid Backup Folder"},
       {"backup below source",
        [](TRecConvertJob& r) {
-         r.BackupDir = "C:\\In\\Bak";
+         r.BackupDir = TestPath("C:\\In\\Bak");
          r.Recurse = true;
        },
        "Invalid Backup Folder"},
-      {"skipped backup", [](TRecConvertJob& r) { r.BackupDir = "C:\\Nowhere", r.SkipBackup = true; }, nullptr},
+      {"skipped backup", [](TRecConvertJob& r) { r.BackupDir = TestPath("C:\\Nowhere"), r.SkipBackup = true; }, nullptr},
       {"no destination", [](TRecConvertJob& r) { r.Destinations.clear(); }, "No Output Destinations"},
       {"batch without folder",
        [](TRecConvertJob& r) {
@@ -312,12 +312,12 @@ TEST_F(ConvertJobsTest, VerificationOfEachJob) {
        },
        "Invalid Batch Folder"},
       {"in place image-only",
-       [](TRecConvertJob& r) { r.Destinations = {Dest("C:\\In", 7)}; }, "Error"},
+       [](TRecConvertJob& r) { r.Destinations = {Dest(TestPath("C:\\In"), 7)}; }, "Error"},
   };
   for (const Case& c : cases) {
     TConvertJobs jobs;
-    TRecConvertJob r = Job("Job", "C:\\In", "PDF");
-    r.Destinations = {Dest("C:\\Out")};
+    TRecConvertJob r = Job("Job", TestPath("C:\\In"), "PDF");
+    r.Destinations = {Dest(TestPath("C:\\Out"))};
     c.change(r);
     auto job = std::make_unique<TConvertJob>(r, &jobs);
     jobs.AddUpdateItem(std::unique_ptr<data::TDataItem>(std::move(job)));
@@ -343,26 +343,26 @@ TEST_F(ConvertJobsTest, VerificationOfEachJob) {
 
 TEST_F(ConvertJobsTest, VerificationAsksToCreateAMissingFolder) {
   TConvertJobs jobs;
-  TRecConvertJob r = Job("Job", "C:\\New\\In", "PDF");
-  r.Destinations = {Dest("C:\\Out")};
-  MakeDir("C:\\Out");
+  TRecConvertJob r = Job("Job", TestPath("C:\\New\\In"), "PDF");
+  r.Destinations = {Dest(TestPath("C:\\Out"))};
+  MakeDir(TestPath("C:\\Out"));
   jobs.AddUpdateItem(std::unique_ptr<data::TDataItem>(std::make_unique<TConvertJob>(r, &jobs)));
   bool warnings = true;
   EXPECT_EQ(jobs.Verify(true, false, false, warnings, false), TVerifyResults{vrError});  // silently fails
   qb::test::SetEnv("QB_MSGBOX_ANSWERS", "no");
   EXPECT_EQ(jobs.Verify(false, false, false, warnings, false), TVerifyResults{vrError});
-  EXPECT_FALSE(Exists("C:\\New\\In"));
+  EXPECT_FALSE(Exists(TestPath("C:\\New\\In")));
   qb::test::SetEnv("QB_MSGBOX_ANSWERS", "yes");
   EXPECT_TRUE(jobs.Verify(false, false, false, warnings, false).empty());
-  EXPECT_TRUE(Exists("C:\\New\\In"));
+  EXPECT_TRUE(Exists(TestPath("C:\\New\\In")));
   const auto log = platform::ReadMessageLog();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().caption, "Source Folder Does Not Exist");
-  EXPECT_EQ(log.back().text, "C:\\New\\In does not exist.  Would you like to create it?");
+  EXPECT_EQ(log.back().text, TestPath("C:\\New\\In") + " does not exist.  Would you like to create it?");
 }
 
 TEST_F(ConvertJobsTest, VerificationOfPairs) {
-  for (const char* dir : {"C:\\A", "C:\\A\\Sub", "C:\\B", "C:\\Out"}) MakeDir(dir);
+  for (const std::string& dir : {TestPath("C:\\A"), TestPath("C:\\A\\Sub"), TestPath("C:\\B"), TestPath("C:\\Out")}) MakeDir(dir);
   struct Case {
     const char* what;
     TRecConvertJob a, b;
@@ -374,22 +374,22 @@ TEST_F(ConvertJobsTest, VerificationOfPairs) {
     return r;
   };
   auto out = [&](TRecConvertJob r) {
-    r.Destinations = {Dest("C:\\Out")};
+    r.Destinations = {Dest(TestPath("C:\\Out"))};
     return r;
   };
   const Case cases[] = {
-      {"same folder, shared type", out(Job("one", "C:\\A", "PDF")), out(Job("two", "C:\\A", "PDF,TIF")), {vrError},
+      {"same folder, shared type", out(Job("one", TestPath("C:\\A"), "PDF")), out(Job("two", TestPath("C:\\A"), "PDF,TIF")), {vrError},
        {"Error"}},
-      {"same folder, other types", out(Job("one", "C:\\A", "PDF")), out(Job("two", "C:\\A", "TIF")), {}, {}},
-      {"nested sources", with(out(Job("one", "C:\\A", "PDF")), [](TRecConvertJob& r) { r.Recurse = true; }),
-       out(Job("two", "C:\\A\\Sub", "PDF")), {vrConflictWarning}, {"Warning"}},
-      {"output into the other's source", out(Job("one", "C:\\A", "PDF")),
-       with(Job("two", "C:\\B", "TIF"), [](TRecConvertJob& r) { r.Destinations = {Dest("C:\\A", 8)}; }),
+      {"same folder, other types", out(Job("one", TestPath("C:\\A"), "PDF")), out(Job("two", TestPath("C:\\A"), "TIF")), {}, {}},
+      {"nested sources", with(out(Job("one", TestPath("C:\\A"), "PDF")), [](TRecConvertJob& r) { r.Recurse = true; }),
+       out(Job("two", TestPath("C:\\A\\Sub"), "PDF")), {vrConflictWarning}, {"Warning"}},
+      {"output into the other's source", out(Job("one", TestPath("C:\\A"), "PDF")),
+       with(Job("two", TestPath("C:\\B"), "TIF"), [](TRecConvertJob& r) { r.Destinations = {Dest(TestPath("C:\\A"), 8)}; }),
        {vrConflictWarning}, {"Warning"}},
-      {"output of a type the other does not take", out(Job("one", "C:\\A", "TIF")),
-       with(Job("two", "C:\\B", "PDF"), [](TRecConvertJob& r) { r.Destinations = {Dest("C:\\A", 8)}; }), {}, {}},
-      {"disabled", out(Job("one", "C:\\A", "PDF")),
-       with(out(Job("two", "C:\\A", "PDF")), [](TRecConvertJob& r) { r.Enabled = false; }), {}, {}},
+      {"output of a type the other does not take", out(Job("one", TestPath("C:\\A"), "TIF")),
+       with(Job("two", TestPath("C:\\B"), "PDF"), [](TRecConvertJob& r) { r.Destinations = {Dest(TestPath("C:\\A"), 8)}; }), {}, {}},
+      {"disabled", out(Job("one", TestPath("C:\\A"), "PDF")),
+       with(out(Job("two", TestPath("C:\\A"), "PDF")), [](TRecConvertJob& r) { r.Enabled = false; }), {}, {}},
   };
   qb::test::SetEnv("QB_MSGBOX_ANSWERS", "ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok,ok");
   for (const Case& c : cases) {
@@ -408,15 +408,15 @@ TEST_F(ConvertJobsTest, VerificationOfPairs) {
 }
 
 TEST_F(ConvertJobsTest, SourceAndDestinationWarningsShowOnlyWhileWarningsAreOn) {
-  for (const char* dir : {"C:\\A", "C:\\B", "C:\\C"}) MakeDir(dir);
+  for (const std::string& dir : {TestPath("C:\\A"), TestPath("C:\\B"), TestPath("C:\\C")}) MakeDir(dir);
   TConvertJobs jobs;
   // Both B and C put PDFs into A's source folder: two warnings of that kind.
-  TRecConvertJob a = Job("a", "C:\\A", "PDF");
-  a.Destinations = {Dest("C:\\B", 3)};
-  TRecConvertJob b = Job("b", "C:\\B", "TIF");
-  b.Destinations = {Dest("C:\\A")};
-  TRecConvertJob c = Job("c", "C:\\C", "TIF");
-  c.Destinations = {Dest("C:\\A")};
+  TRecConvertJob a = Job("a", TestPath("C:\\A"), "PDF");
+  a.Destinations = {Dest(TestPath("C:\\B"), 3)};
+  TRecConvertJob b = Job("b", TestPath("C:\\B"), "TIF");
+  b.Destinations = {Dest(TestPath("C:\\A"))};
+  TRecConvertJob c = Job("c", TestPath("C:\\C"), "TIF");
+  c.Destinations = {Dest(TestPath("C:\\A"))};
   for (const TRecConvertJob& r : {a, b, c})
     jobs.AddUpdateItem(std::unique_ptr<data::TDataItem>(std::make_unique<TConvertJob>(r, &jobs)));
   qb::test::SetEnv("QB_MSGBOX_ANSWERS", "ok,ok,ok");

@@ -43,7 +43,7 @@ class JobFilesTest : public OrganiseTest {
   }
   // Makes the file look written that many seconds ago.
   static void Age(const std::string& windowsPath, int seconds) {
-    const auto host = platform::ToHostPath(windowsPath);
+    const auto host = qb::test::FsPath(windowsPath);
     fs::last_write_time(host, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
   }
   static void PutOld(const std::string& windowsPath, const std::string& bytes = "%PDF-1.4") {
@@ -121,7 +121,7 @@ TEST_F(JobFilesTest, DailyAndWeeklyWindows) {
 
 TEST_F(JobFilesTest, SchedulerRunsOnItsIntervalAndAtTheFirstCheckInItsWindow) {
   TConvertJobs jobs;
-  TConvertJob& job = AddJob(jobs, "Sched", "C:\\In", 21);
+  TConvertJob& job = AddJob(jobs, "Sched", TestPath("C:\\In"), 21);
   const TDateTime now = platform::Now();
   const TDateTime inFrom = utils::TimeOf(utils::IncHour(now, -1)), inTo = utils::TimeOf(utils::IncHour(now, 1));
   const TDateTime outFrom = utils::TimeOf(utils::IncHour(now, 1)), outTo = utils::TimeOf(utils::IncHour(now, 2));
@@ -174,7 +174,7 @@ TEST_F(JobFilesTest, SchedulerRunsOnItsIntervalAndAtTheFirstCheckInItsWindow) {
 }
 
 TEST_F(JobFilesTest, TakingTheNextInputFromAQueue) {
-  const std::string in = "C:\\In";
+  const std::string in = TestPath("C:\\In");
   PutOld(in + "\\held.pdf");
   PutOld(in + "\\ready.pdf");
   PutOld(in + "\\third.pdf");
@@ -215,7 +215,7 @@ TEST_F(JobFilesTest, TakingTheNextInputFromAQueue) {
     TConvertJob& job = AddJob(jobs, "Take", in, 31, "PDF,TXT");
     if (c.batch) {
       job.Data().UseBatchDir = true;
-      job.Data().BatchDir = MakeDir("C:\\Batch");
+      job.Data().BatchDir = MakeDir(TestPath("C:\\Batch"));
     }
     PutLines(job.GetPathQueueList(), c.queue);
     int count = -1;
@@ -235,43 +235,43 @@ TEST_F(JobFilesTest, TakingTheNextInputFromAQueue) {
 
 TEST_F(JobFilesTest, OptionsFileOfAQueuedInputAndReturningIt) {
   TConvertJobs jobs;
-  TConvertJob& job = AddJob(jobs, "Opts", "C:\\In", 41);
-  PutOld("C:\\In\\a.pdf");
+  TConvertJob& job = AddJob(jobs, "Opts", TestPath("C:\\In"), 41);
+  PutOld(TestPath("C:\\In\\a.pdf"));
   const std::string options = job.History().OptionsDir() + "\\2024-01-01-120000000.txt";
   PutFile(options, "[ProcessOptions]\r\n");
-  PutLines(job.GetPathQueueList(), {"C:\\In\\a.pdf|2024-01-01-120000000.txt"});
+  PutLines(job.GetPathQueueList(), {TestPath("C:\\In\\a.pdf") + "|2024-01-01-120000000.txt"});
   int count = 0;
   bool modified = false;
   TRecInput input = jobs.GetNextInput(false, count, modified);
-  EXPECT_EQ(input.Path, "C:\\In\\a.pdf");
+  EXPECT_EQ(input.Path, TestPath("C:\\In\\a.pdf"));
   EXPECT_EQ(input.OptionsFile, options);
   EXPECT_TRUE(Lines(job.GetPathQueueList()).empty());
   // Put back once, however often it is returned.
   jobs.ReturnInputToQueue(input);
   jobs.ReturnInputToQueue(input);
-  EXPECT_EQ(Lines(job.GetPathQueueList()), std::vector<std::string>{"C:\\In\\a.pdf"});
-  input.Path = "C:\\In\\gone.pdf";
+  EXPECT_EQ(Lines(job.GetPathQueueList()), std::vector<std::string>{TestPath("C:\\In\\a.pdf")});
+  input.Path = TestPath("C:\\In\\gone.pdf");
   jobs.ReturnInputToQueue(input);
   EXPECT_EQ(Lines(job.GetPathQueueList()).size(), 1u);
 }
 
 TEST_F(JobFilesTest, NextInputComesFromTheHighestPriorityEnabledJob) {
   TConvertJobs jobs;
-  TConvertJob& low = AddJob(jobs, "A low", "C:\\Low", 51);
-  TConvertJob& high = AddJob(jobs, "B high", "C:\\High", 52);
-  TConvertJob& off = AddJob(jobs, "C off", "C:\\Off", 53);
+  TConvertJob& low = AddJob(jobs, "A low", TestPath("C:\\Low"), 51);
+  TConvertJob& high = AddJob(jobs, "B high", TestPath("C:\\High"), 52);
+  TConvertJob& off = AddJob(jobs, "C off", TestPath("C:\\Off"), 53);
   low.Data().PriorityID = 1;
   high.Data().PriorityID = 3;
   off.Data().PriorityID = 3;
   off.Data().Enabled = false;
   for (const char* name : {"1.pdf", "2.pdf"}) {
-    PutOld(std::string("C:\\Low\\") + name);
-    PutOld(std::string("C:\\High\\") + name);
-    PutOld(std::string("C:\\Off\\") + name);
+    PutOld(TestPath("C:\\Low\\") + name);
+    PutOld(TestPath("C:\\High\\") + name);
+    PutOld(TestPath("C:\\Off\\") + name);
   }
-  PutLines(low.GetPathQueueList(), {"C:\\Low\\1.pdf", "C:\\Low\\2.pdf"});
-  PutLines(high.GetPathQueueList(), {"C:\\High\\1.pdf", "C:\\High\\2.pdf"});
-  PutLines(off.GetPathQueueList(), {"C:\\Off\\1.pdf"});
+  PutLines(low.GetPathQueueList(), {TestPath("C:\\Low\\1.pdf"), TestPath("C:\\Low\\2.pdf")});
+  PutLines(high.GetPathQueueList(), {TestPath("C:\\High\\1.pdf"), TestPath("C:\\High\\2.pdf")});
+  PutLines(off.GetPathQueueList(), {TestPath("C:\\Off\\1.pdf")});
   std::vector<std::string> taken;
   for (;;) {
     int count = 0;
@@ -280,12 +280,12 @@ TEST_F(JobFilesTest, NextInputComesFromTheHighestPriorityEnabledJob) {
     if (input.Path.empty()) break;
     taken.push_back(input.Path);
   }
-  EXPECT_EQ(taken, (std::vector<std::string>{"C:\\High\\1.pdf", "C:\\High\\2.pdf", "C:\\Low\\1.pdf", "C:\\Low\\2.pdf"}));
-  EXPECT_EQ(Lines(off.GetPathQueueList()), std::vector<std::string>{"C:\\Off\\1.pdf"});
+  EXPECT_EQ(taken, (std::vector<std::string>{TestPath("C:\\High\\1.pdf"), TestPath("C:\\High\\2.pdf"), TestPath("C:\\Low\\1.pdf"), TestPath("C:\\Low\\2.pdf")}));
+  EXPECT_EQ(Lines(off.GetPathQueueList()), std::vector<std::string>{TestPath("C:\\Off\\1.pdf")});
 }
 
 TEST_F(JobFilesTest, CollectingFromTheSourceFolder) {
-  const std::string in = "C:\\In";
+  const std::string in = TestPath("C:\\In");
   TConvertJobs jobs;
   TConvertJob& job = AddJob(jobs, "Collect", in, 61, "PDF,TIF");
   for (const char* name : {"a.pdf", "b.TIF", "c.doc", "#SKIPPED#scan.pdf", "queued.pdf", "failed.pdf", "active.pdf",
@@ -326,9 +326,9 @@ TEST_F(JobFilesTest, AddingToTheQueueSignalsTheAgentAndLogsTheRun) {
   talk::TTalkMap agent(talk::taMorphantAgent, 0, true, true);
   agent.EnableListening(true);
   TConvertJobs jobs;
-  TConvertJob& job = AddJob(jobs, "Queue", "C:\\In", 71);
-  PutFile("C:\\In\\a.pdf", "x");
-  PutFile("C:\\In\\b.pdf", "x");
+  TConvertJob& job = AddJob(jobs, "Queue", TestPath("C:\\In"), 71);
+  PutFile(TestPath("C:\\In\\a.pdf"), "x");
+  PutFile(TestPath("C:\\In\\b.pdf"), "x");
   EXPECT_EQ(job.AddFilesToQueue(nullptr, 100, false, false), 2);
   EXPECT_EQ(Lines(job.GetPathQueueList()).size(), 2u);
   const talk::TRecTalk got = agent.GetDataAndClear();
@@ -344,44 +344,44 @@ TEST_F(JobFilesTest, AddingToTheQueueSignalsTheAgentAndLogsTheRun) {
   EXPECT_EQ(utils::GetToken(runs[1], 5, "|"), "-");
   EXPECT_EQ(utils::GetToken(runs[1], 4, "|").size(), 8u);  // hh:mm:ss
   // One file with its own options and output.
-  PutFile("C:\\In\\c.pdf", "x");
-  EXPECT_EQ(job.AddFileToQueue("C:\\In\\c.pdf", "C:\\Out\\Named.pdf", {}), 1);
+  PutFile(TestPath("C:\\In\\c.pdf"), "x");
+  EXPECT_EQ(job.AddFileToQueue(TestPath("C:\\In\\c.pdf"), TestPath("C:\\Out\\Named.pdf"), {}), 1);
   const std::string line = Lines(job.GetPathQueueList()).back();
   const std::string options = job.History().OptionsDir() + "\\" + utils::GetToken(line, 2, "|");
   const data::TRecProcessOptions read = data::DataUtils().TextFileToRecProcessOptions(options);
-  EXPECT_EQ(read.Input.Path, "C:\\In\\c.pdf");
+  EXPECT_EQ(read.Input.Path, TestPath("C:\\In\\c.pdf"));
   ASSERT_EQ(read.Destinations.size(), 1u);
-  EXPECT_EQ(read.Destinations[0].MainDir, "C:\\Out");
+  EXPECT_EQ(read.Destinations[0].MainDir, TestPath("C:\\Out"));
   EXPECT_EQ(read.Destinations[0].FileNameExp, "Named");
   EXPECT_EQ(read.Destinations[0].FileTypeID, 8);
 }
 
 TEST_F(JobFilesTest, BatchListFilesGoToTheLogFolderOnceQueued) {
   TConvertJobs jobs;
-  TConvertJob& job = AddJob(jobs, "Batch", "C:\\In", 81);
+  TConvertJob& job = AddJob(jobs, "Batch", TestPath("C:\\In"), 81);
   job.Data().UseBatchDir = true;
-  job.Data().BatchDir = MakeDir("C:\\Batch");
-  PutFile("C:\\Docs\\one.pdf", "x");
-  PutFile("C:\\Docs\\two.tif", "x");
-  PutLines("C:\\Batch\\list1.txt", {"C:\\Docs\\one.pdf", "C:\\Docs\\missing.pdf", "", "C:\\Docs\\two.tif"});
+  job.Data().BatchDir = MakeDir(TestPath("C:\\Batch"));
+  PutFile(TestPath("C:\\Docs\\one.pdf"), "x");
+  PutFile(TestPath("C:\\Docs\\two.tif"), "x");
+  PutLines(TestPath("C:\\Batch\\list1.txt"), {TestPath("C:\\Docs\\one.pdf"), TestPath("C:\\Docs\\missing.pdf"), "", TestPath("C:\\Docs\\two.tif")});
   EXPECT_EQ(job.AddFilesToQueue(nullptr, 1, false, false), 2);  // no limit in batch mode
-  EXPECT_EQ(Lines(job.GetPathQueueList()), (std::vector<std::string>{"C:\\Docs\\one.pdf", "C:\\Docs\\two.tif"}));
-  EXPECT_FALSE(Exists("C:\\Batch\\list1.txt"));
-  EXPECT_TRUE(Exists("C:\\Batch\\Log\\list1.txt"));
+  EXPECT_EQ(Lines(job.GetPathQueueList()), (std::vector<std::string>{TestPath("C:\\Docs\\one.pdf"), TestPath("C:\\Docs\\two.tif")}));
+  EXPECT_FALSE(Exists(TestPath("C:\\Batch\\list1.txt")));
+  EXPECT_TRUE(Exists(TestPath("C:\\Batch\\Log\\list1.txt")));
   // Batch inputs are taken at once, young as they are.
   int count = 0;
   bool modified = false;
-  EXPECT_EQ(jobs.GetNextInput(false, count, modified).Path, "C:\\Docs\\one.pdf");
+  EXPECT_EQ(jobs.GetNextInput(false, count, modified).Path, TestPath("C:\\Docs\\one.pdf"));
   EXPECT_EQ(count, 1);
 }
 
 TEST_F(JobFilesTest, SkipListEntriesAndCleaning) {
-  const std::string in = "C:\\In";
+  const std::string in = TestPath("C:\\In");
   TConvertJobs jobs;
   TConvertJob& job = AddJob(jobs, "Skip", in, 91);
   PutFile(in + "\\x.pdf", "x");
   PutFile(in + "\\a=b.pdf", "x");
-  PutFile("C:\\Else\\y.pdf", "x");
+  PutFile(TestPath("C:\\Else\\y.pdf"), "x");
   MakeDir(in + "\\Sub\\Deeper");
   MakeDir(in + "\\Other");
   struct Case {
@@ -389,7 +389,7 @@ TEST_F(JobFilesTest, SkipListEntriesAndCleaning) {
     int status;
     bool written;
   };
-  for (const Case& c : {Case{in + "\\x.pdf", 4, true}, Case{in + "\\a=b.pdf", 6, true}, Case{"C:\\Else\\y.pdf", 4, false},
+  for (const Case& c : {Case{in + "\\x.pdf", 4, true}, Case{in + "\\a=b.pdf", 6, true}, Case{TestPath("C:\\Else\\y.pdf"), 4, false},
                         Case{in + "\\x.pdf", 9, false}, Case{in + "\\gone.pdf", 4, false},
                         Case{in + "\\Sub", 100, true}, Case{in + "\\Sub\\Deeper", 100, true},
                         Case{in + "\\Other", 100, true}, Case{in + "\\Other", 4, false}})
@@ -423,9 +423,9 @@ TEST_F(JobFilesTest, SkipListEntriesAndCleaning) {
 }
 
 TEST_F(JobFilesTest, OldSkipListMovesOnce) {
-  PutLines(suite::GetDataRoot() + "\\Morphant Logs\\95.txt", {"C:\\In\\a.pdf=4", "c:\\in\\Sub\\b.pdf=6"});
+  PutLines(suite::GetDataRoot() + "\\Morphant Logs\\95.txt", {TestPath("C:\\In\\a.pdf") + "=4", TestPath("c:\\in\\Sub\\b.pdf") + "=6"});
   TConvertJobs jobs;
-  TConvertJob& job = AddJob(jobs, "Old", "C:\\In", 95);
+  TConvertJob& job = AddJob(jobs, "Old", TestPath("C:\\In"), 95);
   EXPECT_EQ(Lines(job.GetPathSkipList()), (std::vector<std::string>{"a.pdf=4", "Sub\\b.pdf=6"}));
   PutLines(job.GetPathSkipList(), {"new.pdf=4"});
   TConvertJob again(job.Data(), &jobs);
@@ -434,44 +434,44 @@ TEST_F(JobFilesTest, OldSkipListMovesOnce) {
 
 TEST_F(JobFilesTest, BackupPaths) {
   TConvertJobs jobs;
-  TConvertJob& job = AddJob(jobs, "Backup", "C:\\In", 12);
-  PutFile("C:\\In\\Sub\\a.pdf", "x");
-  PutFile("C:\\Elsewhere\\b.pdf", "x");
-  job.Data().BackupDir = "D:\\Bak";
-  EXPECT_EQ(job.ActualBackupDir(), "D:\\Bak");
-  EXPECT_EQ(job.GetBackupPath("C:\\In\\Sub\\a.pdf"), "D:\\Bak\\Sub\\a.pdf");
-  PutFile("D:\\Bak\\Sub\\a.pdf", "x");
-  EXPECT_EQ(job.GetBackupPath("C:\\In\\Sub\\a.pdf"), "D:\\Bak\\Sub\\a_2.pdf");
-  EXPECT_EQ(job.GetBackupPath("C:\\Elsewhere\\b.pdf"), "D:\\Bak\\b.pdf");  // not below the source folder
-  EXPECT_EQ(job.GetBackupPath("C:\\In\\missing.pdf"), "");
+  TConvertJob& job = AddJob(jobs, "Backup", TestPath("C:\\In"), 12);
+  PutFile(TestPath("C:\\In\\Sub\\a.pdf"), "x");
+  PutFile(TestPath("C:\\Elsewhere\\b.pdf"), "x");
+  job.Data().BackupDir = TestPath("D:\\Bak");
+  EXPECT_EQ(job.ActualBackupDir(), TestPath("D:\\Bak"));
+  EXPECT_EQ(job.GetBackupPath(TestPath("C:\\In\\Sub\\a.pdf")), TestPath("D:\\Bak\\Sub\\a.pdf"));
+  PutFile(TestPath("D:\\Bak\\Sub\\a.pdf"), "x");
+  EXPECT_EQ(job.GetBackupPath(TestPath("C:\\In\\Sub\\a.pdf")), TestPath("D:\\Bak\\Sub\\a_2.pdf"));
+  EXPECT_EQ(job.GetBackupPath(TestPath("C:\\Elsewhere\\b.pdf")), TestPath("D:\\Bak\\b.pdf"));  // not below the source folder
+  EXPECT_EQ(job.GetBackupPath(TestPath("C:\\In\\missing.pdf")), "");
   job.Data().SourceDir = "";
-  EXPECT_EQ(job.GetBackupPath("C:\\In\\Sub\\a.pdf"), "D:\\Bak\\a.pdf");
+  EXPECT_EQ(job.GetBackupPath(TestPath("C:\\In\\Sub\\a.pdf")), TestPath("D:\\Bak\\a.pdf"));
   job.Data().BackupDir = "";
   EXPECT_EQ(job.ActualBackupDir(), suite::GetBackupsDir() + "\\Job-12");
-  data::COMData().ConvertBackupPath = "C:\\Common";
-  EXPECT_EQ(job.ActualBackupDir(), "C:\\Common\\Job-12");
+  data::COMData().ConvertBackupPath = TestPath("C:\\Common");
+  EXPECT_EQ(job.ActualBackupDir(), TestPath("C:\\Common\\Job-12"));
   job.Data().SkipBackup = true;
   EXPECT_EQ(job.ActualBackupDir(), "");
-  EXPECT_EQ(job.GetBackupPath("C:\\In\\Sub\\a.pdf"), "");
+  EXPECT_EQ(job.GetBackupPath(TestPath("C:\\In\\Sub\\a.pdf")), "");
 
   // The sub-folder rule on its own.
   struct Case {
     std::string input, target, source, expected;
   };
-  for (const Case& c : {Case{"C:\\In\\Sub\\a.pdf", "", "C:\\In", "C:\\In\\Sub"},
-                        Case{"C:\\In\\Sub\\a.pdf", "\\Done", "C:\\In", "C:\\In\\Sub\\Done"},
-                        Case{"C:\\In\\Sub\\a.pdf", "D:\\T", "C:\\In", "D:\\T\\Sub"},
-                        Case{"C:\\In\\Sub\\a.pdf", "D:\\T\\x.pdf", "C:\\In", "D:\\T\\Sub\\x.pdf"},
-                        Case{"C:\\In\\Sub\\a.pdf", "D:\\T", "", "D:\\T"},
-                        Case{"C:\\In\\Sub\\a.pdf", "D:\\T", "C:\\Missing", "D:\\T"},
-                        Case{"C:\\In\\a.pdf", "D:\\T", "C:\\In", "D:\\T"}})
+  for (const Case& c : {Case{TestPath("C:\\In\\Sub\\a.pdf"), "", TestPath("C:\\In"), TestPath("C:\\In\\Sub")},
+                        Case{TestPath("C:\\In\\Sub\\a.pdf"), "\\Done", TestPath("C:\\In"), TestPath("C:\\In\\Sub\\Done")},
+                        Case{TestPath("C:\\In\\Sub\\a.pdf"), TestPath("D:\\T"), TestPath("C:\\In"), TestPath("D:\\T\\Sub")},
+                        Case{TestPath("C:\\In\\Sub\\a.pdf"), TestPath("D:\\T\\x.pdf"), TestPath("C:\\In"), TestPath("D:\\T\\Sub\\x.pdf")},
+                        Case{TestPath("C:\\In\\Sub\\a.pdf"), TestPath("D:\\T"), "", TestPath("D:\\T")},
+                        Case{TestPath("C:\\In\\Sub\\a.pdf"), TestPath("D:\\T"), TestPath("C:\\Missing"), TestPath("D:\\T")},
+                        Case{TestPath("C:\\In\\a.pdf"), TestPath("D:\\T"), TestPath("C:\\In"), TestPath("D:\\T")}})
     EXPECT_EQ(ApplySubFolderRule(c.input, c.target, c.source), c.expected) << c.input << " -> " << c.target;
-  EXPECT_TRUE(Exists("C:\\In\\Sub\\Done"));
+  EXPECT_TRUE(Exists(TestPath("C:\\In\\Sub\\Done")));
 }
 
 TEST_F(JobFilesTest, HistoryListsLogsAndActiveInputs) {
   TConvertJobs jobs;
-  TConvertJob& job = AddJob(jobs, "History", "C:\\In", 101);
+  TConvertJob& job = AddJob(jobs, "History", TestPath("C:\\In"), 101);
   TConvertJobHistory& history = job.History();
   EXPECT_EQ(history.RootDir(), suite::GetDataRoot() + "\\JobHistory\\Job-101");
 
@@ -483,28 +483,28 @@ TEST_F(JobFilesTest, HistoryListsLogsAndActiveInputs) {
   input.Separators = 1;
   input.TimeStart = utils::IncDay(platform::Now(), -10);
   input.TimeEnd = input.TimeStart + 0.001;
-  input.Path = "C:\\In\\a.pdf";
+  input.Path = TestPath("C:\\In\\a.pdf");
   input.LogIDStr = "L1";
   const std::string value = TConvertJobHistory::InputToValue(input);
   TRecInput piped = input;
-  piped.Path = "C:\\In\\a|b.pdf";  // a path keeps what follows the seventh "|"
+  piped.Path = TestPath("C:\\In\\a|b.pdf");  // a path keeps what follows the seventh "|"
   const TRecInput back = TConvertJobHistory::ValueToInput(TConvertJobHistory::InputToValue(piped));
   EXPECT_EQ(back.StatusID, 4);
   EXPECT_EQ(back.Pages, 3);
   EXPECT_NEAR(back.TimeStart, input.TimeStart, 1e-9);
-  EXPECT_EQ(back.Path, "C:\\In\\a|b.pdf");
+  EXPECT_EQ(back.Path, TestPath("C:\\In\\a|b.pdf"));
   const TRecInput bad = TConvertJobHistory::ValueToInput("x|2| 3|y");
   EXPECT_EQ(bad.StatusID, 0);
   EXPECT_EQ(bad.Size, 2);
   EXPECT_EQ(bad.TimeStart, 0);
 
-  PutFile("C:\\In\\a.pdf", "x");
-  PutFile("C:\\Temp\\run.log", "log text");
-  history.AddUpdateHistory(input, true, true, "C:\\Temp\\run.log");
+  PutFile(TestPath("C:\\In\\a.pdf"), "x");
+  PutFile(TestPath("C:\\Temp\\run.log"), "log text");
+  history.AddUpdateHistory(input, true, true, TestPath("C:\\Temp\\run.log"));
   EXPECT_EQ(Lines(history.GetPathHistoryList()), std::vector<std::string>{"L1=" + value});
   EXPECT_EQ(Lines(history.GetPathFailuresList()), std::vector<std::string>{"L1=" + value});
   EXPECT_EQ(GetFile(history.LogsDir() + "\\L1.txt"), "log text");
-  EXPECT_EQ(GetFile("C:\\In\\FAILED-a.pdf.txt"), "log text");
+  EXPECT_EQ(GetFile(TestPath("C:\\In\\FAILED-a.pdf.txt")), "log text");
 
   TRecInput recent = input;
   recent.StatusID = 2;
@@ -521,14 +521,14 @@ TEST_F(JobFilesTest, HistoryListsLogsAndActiveInputs) {
 
   // Active inputs: fresh ones are read, stale ones deleted.
   data::TRecProcessOptions options;
-  options.Input.Path = "C:\\In\\now.pdf";
+  options.Input.Path = TestPath("C:\\In\\now.pdf");
   data::DataUtils().ProcessOptionsToTextFile(options, history.ActiveDir() + "\\fresh.txt");
-  options.Input.Path = "C:\\In\\then.pdf";
+  options.Input.Path = TestPath("C:\\In\\then.pdf");
   data::DataUtils().ProcessOptionsToTextFile(options, history.ActiveDir() + "\\stale.txt");
   Age(history.ActiveDir() + "\\stale.txt", 601 * 60);
   utils::TStringList active;
   history.GetActiveFileList(active);
-  EXPECT_EQ(active.Strings(), std::vector<std::string>{"C:\\In\\now.pdf"});
+  EXPECT_EQ(active.Strings(), std::vector<std::string>{TestPath("C:\\In\\now.pdf")});
   EXPECT_FALSE(Exists(history.ActiveDir() + "\\stale.txt"));
   // Options files and their names.
   const std::string first = history.GetPathOptionsFile();
@@ -542,7 +542,7 @@ TEST_F(JobFilesTest, HistoryListsLogsAndActiveInputs) {
 
 TEST_F(JobFilesTest, LeftoversOfDeletedJobsAndRangeIDs) {
   TConvertJobs jobs;
-  TConvertJob& kept = AddJob(jobs, "Kept", "C:\\In", 8);
+  TConvertJob& kept = AddJob(jobs, "Kept", TestPath("C:\\In"), 8);
   PutFile(suite::GetJobsDir() + "\\7-Queue.txt", "x");
   PutFile(suite::GetJobsDir() + "\\7-SkipList.txt", "x");
   PutFile(kept.GetPathQueueList(), "y");
@@ -603,7 +603,7 @@ TEST_F(JobQueuesAcrossProcessesTest, FourProcessesTakeEveryInputExactlyOnce) {
   {
     TConvertJobs jobs;
     for (int j = 0; j < kJobs; ++j) {
-      const std::string source = "C:\\In" + std::to_string(j);
+      const std::string source = TestPath("C:\\In") + std::to_string(j);
       TConvertJob& job = AddJob(jobs, "Job " + std::to_string(j), source, 200 + j);
       std::vector<std::string> lines;
       for (int i = 0; i < kEach; ++i) {

@@ -39,40 +39,40 @@ class NamingTest : public OrganiseTest {
 };
 
 TEST_F(NamingTest, EveryFieldKind) {
-  MakeDir("C:\\Cab\\Clients\\Smith\\2015");
-  ASSERT_NE(Cabinets().AddCabinet("Cab", "C:\\Cab", kCabStandard, false), nullptr);
-  PutFile("C:\\Docs\\Scan.pdf", "%PDF");
+  MakeDir(TestPath("C:\\Cab\\Clients\\Smith\\2015"));
+  ASSERT_NE(Cabinets().AddCabinet("Cab", TestPath("C:\\Cab"), kCabStandard, false), nullptr);
+  PutFile(TestPath("C:\\Docs\\Scan.pdf"), "%PDF");
   const TDateTime stamp = utils::EncodeDateTime(2016, 3, 4, 5, 6, 7);
   struct Case {
     std::string expression;
     std::string dir;
     std::string expected;
   };
-  const std::string smith = "C:\\Cab\\Clients\\Smith\\2015";
+  const std::string smith = TestPath("C:\\Cab\\Clients\\Smith\\2015");
   const Case cases[] = {
-      {"Invoice", "C:\\Docs", "Invoice"},
-      {F("ORIGINAL Name") + " copy", "C:\\Docs", "Scan copy"},
-      {F("USER"), "C:\\Docs", utils::GetLoginUserName()},
-      {F("computer") + "-" + F("User"), "C:\\Docs", utils::GetLocalComputerName() + "-" + utils::GetLoginUserName()},
+      {"Invoice", TestPath("C:\\Docs"), "Invoice"},
+      {F("ORIGINAL Name") + " copy", TestPath("C:\\Docs"), "Scan copy"},
+      {F("USER"), TestPath("C:\\Docs"), utils::GetLoginUserName()},
+      {F("computer") + "-" + F("User"), TestPath("C:\\Docs"), utils::GetLocalComputerName() + "-" + utils::GetLoginUserName()},
       {F("FOLDER Parent 1"), smith, "2015"},
       {F("FOLDER Parent 3"), smith, "Clients"},
       {F("FOLDER Parent x"), smith, ""},
       {F("FOLDER Level 1"), smith, "Smith"},
       {F("FOLDER Level 2"), smith, "2015"},
       {F("FOLDER Drawer"), smith, "Clients"},
-      {F("DATE yyyy-mm-dd") + " " + F("BARCODE"), "C:\\Docs", "2016-03-04 bc"},
-      {F("DATE CREATED yyyy"), "C:\\Nowhere", "2001"},
-      {F("DATE MODIFIED yyyy"), "C:\\Nowhere", ""},  // neither file nor date: empty, so no name
-      {F("DATE hh:nn"), "C:\\Docs", "0506"},         // forbidden characters leave the format
-      {F("BARCODE 3") + "_" + F("ZONE Total") + "_" + F("TEXT Invoice No"), "C:\\Docs", "bc3_znTotal_txInvoice No"},
-      {F("UNKNOWN"), "C:\\Docs", ""},
+      {F("DATE yyyy-mm-dd") + " " + F("BARCODE"), TestPath("C:\\Docs"), "2016-03-04 bc"},
+      {F("DATE CREATED yyyy"), TestPath("C:\\Nowhere"), "2001"},
+      {F("DATE MODIFIED yyyy"), TestPath("C:\\Nowhere"), ""},  // neither file nor date: empty, so no name
+      {F("DATE hh:nn"), TestPath("C:\\Docs"), "0506"},         // forbidden characters leave the format
+      {F("BARCODE 3") + "_" + F("ZONE Total") + "_" + F("TEXT Invoice No"), TestPath("C:\\Docs"), "bc3_znTotal_txInvoice No"},
+      {F("UNKNOWN"), TestPath("C:\\Docs"), ""},
       // «INC n» sets the digits and gives nothing itself.
-      {F("INC 2") + F("ORIGINAL Name") + " ", "C:\\Docs", "Scan 01"},
-      {F("INC 2") + "Part", "C:\\Docs", ""},
+      {F("INC 2") + F("ORIGINAL Name") + " ", TestPath("C:\\Docs"), "Scan 01"},
+      {F("INC 2") + "Part", TestPath("C:\\Docs"), ""},
       // Unbalanced markers are no field: the text stays as it is.
-      {"Scan " + L + "ORIGINAL Name", "C:\\Docs", "Scan " + L + "ORIGINAL Name"},
-      {F("USER") + " " + L + "DATE", "C:\\Docs", utils::GetLoginUserName() + " " + L + "DATE"},
-      {"A" + R + " B", "C:\\Docs", "A" + R + " B"},
+      {"Scan " + L + "ORIGINAL Name", TestPath("C:\\Docs"), "Scan " + L + "ORIGINAL Name"},
+      {F("USER") + " " + L + "DATE", TestPath("C:\\Docs"), utils::GetLoginUserName() + " " + L + "DATE"},
+      {"A" + R + " B", TestPath("C:\\Docs"), "A" + R + " B"},
   };
   for (const Case& c : cases) {
     auto naming = Rule(c.expression);
@@ -82,8 +82,8 @@ TEST_F(NamingTest, EveryFieldKind) {
       const char* kinds[] = {"bc", "zn", "tx"};
       value = std::string(kinds[type]) + params + ":/";  // cleaned of forbidden characters
     };
-    const std::string name = c.dir == "C:\\Docs" ? "C:\\Docs\\Scan.pdf" : "Scan";
-    EXPECT_EQ(naming->EvaluateNaming(name, ".pdf", c.dir, "C:\\Cab", "Clients", false), c.expected) << c.expression;
+    const std::string name = c.dir == TestPath("C:\\Docs") ? TestPath("C:\\Docs\\Scan.pdf") : "Scan";
+    EXPECT_EQ(naming->EvaluateNaming(name, ".pdf", c.dir, TestPath("C:\\Cab"), "Clients", false), c.expected) << c.expression;
     EXPECT_EQ(naming->LastValue(), c.expected);
     // Every evaluation forgets the dates it was given.
     EXPECT_EQ(naming->CreatedDate(), 0);
@@ -99,19 +99,19 @@ TEST_F(NamingTest, ExampleModeAndMissingInputs) {
   EXPECT_EQ(fields->GetExample(), "ORIGINALFOLDERBARCODE");
   // Outside example mode: a document field without a reader, and an original name without a name.
   auto barcode = Rule(F("BARCODE"));
-  EXPECT_EQ(barcode->EvaluateNaming("Scan", ".pdf", "C:\\Docs", "", "", false), "");
+  EXPECT_EQ(barcode->EvaluateNaming("Scan", ".pdf", TestPath("C:\\Docs"), "", "", false), "");
   auto original = Rule(F("ORIGINAL Name") + " x");
-  EXPECT_EQ(original->EvaluateNaming("", ".pdf", "C:\\Docs", "", "", false), "");
+  EXPECT_EQ(original->EvaluateNaming("", ".pdf", TestPath("C:\\Docs"), "", "", false), "");
   // No cabinet: the drawer fields are empty.
   auto drawer = Rule(F("FOLDER Drawer") + F("FOLDER Level 1"));
-  EXPECT_EQ(drawer->EvaluateNaming("Scan", ".pdf", "C:\\Cab\\Clients\\Smith", "", "Clients", false), "");
+  EXPECT_EQ(drawer->EvaluateNaming("Scan", ".pdf", TestPath("C:\\Cab\\Clients\\Smith"), "", "Clients", false), "");
 }
 
 TEST_F(NamingTest, AutomaticNumbersWithAndWithoutGaps) {
-  for (const char* file : {"Scan 01.pdf", "Scan 03.pdf", "Report 01.pdf", "Other 07.txt"}) PutFile(std::string("C:\\Docs\\") + file, "x");
-  PutFile("C:\\Docs\\Scan.pdf", "%PDF");
-  PutFile("C:\\Docs\\Report07.pdf", "%PDF");
-  MakeDir("C:\\Docs\\Box 01");
+  for (const char* file : {"Scan 01.pdf", "Scan 03.pdf", "Report 01.pdf", "Other 07.txt"}) PutFile(TestPath("C:\\Docs\\") + file, "x");
+  PutFile(TestPath("C:\\Docs\\Scan.pdf"), "%PDF");
+  PutFile(TestPath("C:\\Docs\\Report07.pdf"), "%PDF");
+  MakeDir(TestPath("C:\\Docs\\Box 01"));
   struct Case {
     std::string input;
     int increment;
@@ -121,29 +121,29 @@ TEST_F(NamingTest, AutomaticNumbersWithAndWithoutGaps) {
   };
   const std::string rule = F("ORIGINAL Name") + " ";
   const Case cases[] = {
-      {"C:\\Docs\\Scan.pdf", 2, false, ncFile, "Scan 04"},
-      {"C:\\Docs\\Scan.pdf", 2, true, ncFile, "Scan 02"},
-      {"C:\\Docs\\Scan.pdf", 3, false, ncFile, "Scan 004"},
+      {TestPath("C:\\Docs\\Scan.pdf"), 2, false, ncFile, "Scan 04"},
+      {TestPath("C:\\Docs\\Scan.pdf"), 2, true, ncFile, "Scan 02"},
+      {TestPath("C:\\Docs\\Scan.pdf"), 3, false, ncFile, "Scan 004"},
       // Versioning: a name already numbered with that many digits is numbered afresh.
-      {"C:\\Docs\\Report07.pdf", 2, false, ncFile, "Report 02"},
+      {TestPath("C:\\Docs\\Report07.pdf"), 2, false, ncFile, "Report 02"},
       {"Box", 2, false, ncFolder, "Box 02"},
       {"Fresh", 2, false, ncFile, "Fresh 01"},
   };
   for (const Case& c : cases) {
     SetNamingFillGaps(c.fillGaps);
     auto naming = Rule(rule, c.increment, c.context);
-    EXPECT_EQ(naming->EvaluateNaming(c.input, ".pdf", "C:\\Docs", "", "", false), c.expected) << c.input;
+    EXPECT_EQ(naming->EvaluateNaming(c.input, ".pdf", TestPath("C:\\Docs"), "", "", false), c.expected) << c.input;
   }
   SetNamingFillGaps(false);
   // Without an existing folder no number is found.
   auto nowhere = Rule(rule, 2);
-  EXPECT_EQ(nowhere->EvaluateNaming("Scan", ".pdf", "C:\\Nowhere", "", "", false), "Scan ");
+  EXPECT_EQ(nowhere->EvaluateNaming("Scan", ".pdf", TestPath("C:\\Nowhere"), "", "", false), "Scan ");
   // Several numbered names at once.
   auto several = Rule(rule, 2);
   utils::TStringList list;
-  several->GetMultiIncrExpressions(list, 3, "C:\\Docs\\Scan.pdf", "pdf", "C:\\Docs", "", "");
-  EXPECT_EQ(list.Strings(), (std::vector<std::string>{"C:\\Docs\\Scan 04.pdf", "C:\\Docs\\Scan 05.pdf",
-                                                      "C:\\Docs\\Scan 06.pdf"}));
+  several->GetMultiIncrExpressions(list, 3, TestPath("C:\\Docs\\Scan.pdf"), "pdf", TestPath("C:\\Docs"), "", "");
+  EXPECT_EQ(list.Strings(), (std::vector<std::string>{TestPath("C:\\Docs\\Scan 04.pdf"), TestPath("C:\\Docs\\Scan 05.pdf"),
+                                                      TestPath("C:\\Docs\\Scan 06.pdf")}));
   EXPECT_EQ(several->NumIncrExpressions(), 0);
 }
 
@@ -197,12 +197,12 @@ TEST_F(NamingTest, ListStoresOffersAndDeletes) {
   TNamings loaded(false);
   ASSERT_EQ(loaded.Count(), 3);
   Offers offers;
-  loaded.EvaluateNamings(&offers, "Scan", ".pdf", "C:\\Docs\\Invoices", "", "", ncFile, false);
+  loaded.EvaluateNamings(&offers, "Scan", ".pdf", TestPath("C:\\Docs\\Invoices"), "", "", ncFile, false);
   // The default rule numbers only in an existing folder.
   EXPECT_EQ(offers.names, (std::vector<std::string>{"", "Invoice " + Today("yyyy"), "Scan "}));
-  loaded.EvaluateNamings(&offers, "Scan", ".pdf", "C:\\Docs\\Orders", "", "", ncFile, false);
+  loaded.EvaluateNamings(&offers, "Scan", ".pdf", TestPath("C:\\Docs\\Orders"), "", "", ncFile, false);
   EXPECT_EQ(offers.names, (std::vector<std::string>{"", "Scan "}));
-  loaded.EvaluateNamings(&offers, "Scan", "", "C:\\Docs\\bills", "", "", ncFolder, false);
+  loaded.EvaluateNamings(&offers, "Scan", "", TestPath("C:\\Docs\\bills"), "", "", ncFolder, false);
   EXPECT_EQ(offers.names, (std::vector<std::string>{"", "Folder " + utils::GetLoginUserName(),
                                                     "Invoice " + Today("yyyy")}));
   EXPECT_EQ(loaded.IndexOf("folder " + F("user")), 0);
@@ -242,9 +242,9 @@ TEST_F(NamingTest, EarlierINIStorageBothWays) {
 }
 
 TEST_F(NamingTest, OutputPathOfADestination) {
-  PutFile("C:\\In\\Sub\\a.pdf", "%PDF");
-  PutFile("C:\\In\\Sub\\noext", "%PDF");
-  PutFile("C:\\Out\\Sub\\a 01.pdf", "x");
+  PutFile(TestPath("C:\\In\\Sub\\a.pdf"), "%PDF");
+  PutFile(TestPath("C:\\In\\Sub\\noext"), "%PDF");
+  PutFile(TestPath("C:\\Out\\Sub\\a 01.pdf"), "x");
   struct Case {
     const char* what;
     std::string input;
@@ -254,21 +254,21 @@ TEST_F(NamingTest, OutputPathOfADestination) {
     std::string expected;
   };
   const Case cases[] = {
-      {"plain", "C:\\In\\Sub\\a.pdf", "", 0, "", "C:\\Out\\Sub\\a.pdf"},
-      {"plain without extension", "C:\\In\\Sub\\noext", "", 0, "", "C:\\Out\\Sub\\noext"},
-      {"the original name is plain", "C:\\In\\Sub\\a.pdf", F("ORIGINAL Name"), 0, "", "C:\\Out\\Sub\\a.pdf"},
-      {"a fixed name", "C:\\In\\Sub\\a.pdf", "Invoice", 0, "", "C:\\Out\\Sub\\Invoice.pdf"},
-      {"numbered", "C:\\In\\Sub\\a.pdf", F("ORIGINAL Name") + " ", 2, "", "C:\\Out\\Sub\\a 02.pdf"},
-      {"empty result takes the name", "C:\\In\\Sub\\a.pdf", F("BARCODE"), 0, "", "C:\\Out\\Sub\\a.pdf"},
-      {"folder rule", "C:\\In\\Sub\\a.pdf", "", 0, F("USER"), "C:\\Out\\Sub\\" + utils::GetLoginUserName() + "\\a.pdf"},
-      {"folder and file rule", "C:\\In\\Sub\\a.pdf", "x", 0, F("USER"),
-       "C:\\Out\\Sub\\" + utils::GetLoginUserName() + "\\x.pdf"},
-      {"invalid folder result", "C:\\In\\Sub\\a.pdf", "", 0, "a:b", "C:\\Out\\Sub\\a.pdf"},
+      {"plain", TestPath("C:\\In\\Sub\\a.pdf"), "", 0, "", TestPath("C:\\Out\\Sub\\a.pdf")},
+      {"plain without extension", TestPath("C:\\In\\Sub\\noext"), "", 0, "", TestPath("C:\\Out\\Sub\\noext")},
+      {"the original name is plain", TestPath("C:\\In\\Sub\\a.pdf"), F("ORIGINAL Name"), 0, "", TestPath("C:\\Out\\Sub\\a.pdf")},
+      {"a fixed name", TestPath("C:\\In\\Sub\\a.pdf"), "Invoice", 0, "", TestPath("C:\\Out\\Sub\\Invoice.pdf")},
+      {"numbered", TestPath("C:\\In\\Sub\\a.pdf"), F("ORIGINAL Name") + " ", 2, "", TestPath("C:\\Out\\Sub\\a 02.pdf")},
+      {"empty result takes the name", TestPath("C:\\In\\Sub\\a.pdf"), F("BARCODE"), 0, "", TestPath("C:\\Out\\Sub\\a.pdf")},
+      {"folder rule", TestPath("C:\\In\\Sub\\a.pdf"), "", 0, F("USER"), TestPath("C:\\Out\\Sub\\") + utils::GetLoginUserName() + "\\a.pdf"},
+      {"folder and file rule", TestPath("C:\\In\\Sub\\a.pdf"), "x", 0, F("USER"),
+       TestPath("C:\\Out\\Sub\\") + utils::GetLoginUserName() + "\\x.pdf"},
+      {"invalid folder result", TestPath("C:\\In\\Sub\\a.pdf"), "", 0, "a:b", TestPath("C:\\Out\\Sub\\a.pdf")},
   };
   for (const Case& c : cases) {
     data::TRecDestination d;
-    d.MainDir = "C:\\Out";
-    d.BaseDir = "C:\\In";
+    d.MainDir = TestPath("C:\\Out");
+    d.BaseDir = TestPath("C:\\In");
     d.FileTypeID = 8;
     d.FileNameExp = c.exp;
     d.FileNameInc = c.inc;
@@ -277,13 +277,13 @@ TEST_F(NamingTest, OutputPathOfADestination) {
     EXPECT_EQ(GetDestinationOutputPath(c.input, d, false, &list, nullptr), c.expected) << c.what;
     if (c.inc > 0) {
       ASSERT_EQ(list.Count(), 1000) << c.what;
-      EXPECT_EQ(list[0], "C:\\Out\\Sub\\a 02.pdf");
+      EXPECT_EQ(list[0], TestPath("C:\\Out\\Sub\\a 02.pdf"));
     } else {
       EXPECT_EQ(list.Count(), 0) << c.what;
     }
     // Forced plain: the namings are left out.
     EXPECT_EQ(GetDestinationOutputPath(c.input, d, true, nullptr, nullptr),
-              std::string("C:\\Out\\Sub\\") + (c.input.ends_with("noext") ? "noext" : "a.pdf"))
+              TestPath("C:\\Out\\Sub\\") + (c.input.ends_with("noext") ? "noext" : "a.pdf"))
         << c.what;
   }
 }

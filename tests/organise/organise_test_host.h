@@ -12,7 +12,6 @@
 #include "data/data_core.h"
 #include "data/settings_store.h"
 #include "organise/cabinets.h"
-#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "platform/shell_link.h"
 #include "platform/text.h"
@@ -22,16 +21,19 @@ namespace qb::organise::test {
 
 namespace fs = std::filesystem;
 
-inline constexpr char kShared[] = "C:\\Shared";
+using qb::test::TestPath;
+
+// The shared folder of the suite, on the test's own C:\.
+inline std::string SharedDir() { return TestPath("C:\\Shared"); }
 
 class OrganiseTest : public data::test::DBHostTest {
  protected:
   void SetUp() override {
     DBHostTest::SetUp();
-    core_.shared = kShared;
-    fs::create_directories(HostOf(std::string(kShared) + "\\Settings\\x").parent_path());
-    CopyTemplate("Application_Blank.mdb", std::string(kShared) + "\\Application.mdb");
-    data::DataCore().SetSharedDir(kShared);
+    core_.shared = SharedDir();
+    fs::create_directories(HostOf(SharedDir() + "\\Settings\\x").parent_path());
+    CopyTemplate("Application_Blank.mdb", SharedDir() + "\\Application.mdb");
+    data::DataCore().SetSharedDir(SharedDir());
     data::SetFileStoreMode(true);
   }
   void TearDown() override {
@@ -39,18 +41,18 @@ class OrganiseTest : public data::test::DBHostTest {
     DBHostTest::TearDown();
   }
 
-  // A folder of the emulated machine, made on the way.
+  // A folder of the test machine, made on the way.
   static std::string MakeDir(const std::string& windowsPath) {
-    fs::create_directories(platform::ToHostPath(windowsPath));
+    fs::create_directories(qb::test::FsPath(windowsPath));
     return windowsPath;
   }
   static void PutFile(const std::string& windowsPath, const std::string& bytes) {
     qb::test::WriteFile(HostOf(windowsPath), bytes);
   }
   static std::string GetFile(const std::string& windowsPath) {
-    return qb::test::ReadFile(platform::ToHostPath(windowsPath));
+    return qb::test::ReadFile(qb::test::FsPath(windowsPath));
   }
-  static bool Exists(const std::string& windowsPath) { return fs::exists(platform::ToHostPath(windowsPath)); }
+  static bool Exists(const std::string& windowsPath) { return fs::exists(qb::test::FsPath(windowsPath)); }
   // The target a shortcut file names, or "" when it is no shell link.
   static std::string LinkTarget(const std::string& windowsPath) {
     platform::ShellLink link;

@@ -38,39 +38,39 @@ TEST_F(TemplatesTest, TreeTextKeepsSiblingsInNameOrderAndDepthsInStep) {
 TEST_F(TemplatesTest, ApplyingCreatesTheTreeBelowTheFolder) {
   TTemplates templates(true);
   ASSERT_NE(templates.AddTemplate("Clients", "Clients\r\n\t2015\r\n\t2016", false), nullptr);
-  MakeDir("C:\\Cab");
-  EXPECT_TRUE(templates.ApplyFolderTemplate("C:\\Cab", "clients"));
-  EXPECT_TRUE(Exists("C:\\Cab\\Clients\\2015"));
-  EXPECT_TRUE(Exists("C:\\Cab\\Clients\\2016"));
+  MakeDir(TestPath("C:\\Cab"));
+  EXPECT_TRUE(templates.ApplyFolderTemplate(TestPath("C:\\Cab"), "clients"));
+  EXPECT_TRUE(Exists(TestPath("C:\\Cab\\Clients\\2015")));
+  EXPECT_TRUE(Exists(TestPath("C:\\Cab\\Clients\\2016")));
   EXPECT_EQ(templates.GetTemplateIndex("CLIENTS"), 0);
 
   // No folder: false and nothing made. An empty tree: false.
-  EXPECT_FALSE(templates.ApplyFolderTemplate("C:\\Missing", "Clients"));
-  EXPECT_FALSE(Exists("C:\\Missing"));
+  EXPECT_FALSE(templates.ApplyFolderTemplate(TestPath("C:\\Missing"), "Clients"));
+  EXPECT_FALSE(Exists(TestPath("C:\\Missing")));
   templates.ClearTreeView();
-  EXPECT_FALSE(templates.ApplyFolderTemplate("C:\\Cab", ""));
+  EXPECT_FALSE(templates.ApplyFolderTemplate(TestPath("C:\\Cab"), ""));
   ASSERT_NE(templates.AddTemplate("Empty", "", false), nullptr);
-  EXPECT_FALSE(templates.ApplyFolderTemplate("C:\\Cab", "Empty"));
+  EXPECT_FALSE(templates.ApplyFolderTemplate(TestPath("C:\\Cab"), "Empty"));
 
   // From a file, and a file that is not there.
-  PutFile("C:\\tree.txt", "Letters\r\n\tIn\r\n");
-  MakeDir("C:\\Other");
-  EXPECT_TRUE(templates.ApplyFolderTemplateFromFile("C:\\Other", "C:\\tree.txt"));
-  EXPECT_TRUE(Exists("C:\\Other\\Letters\\In"));
-  EXPECT_FALSE(templates.ApplyFolderTemplateFromFile("C:\\Other", "C:\\none.txt"));
+  PutFile(TestPath("C:\\tree.txt"), "Letters\r\n\tIn\r\n");
+  MakeDir(TestPath("C:\\Other"));
+  EXPECT_TRUE(templates.ApplyFolderTemplateFromFile(TestPath("C:\\Other"), TestPath("C:\\tree.txt")));
+  EXPECT_TRUE(Exists(TestPath("C:\\Other\\Letters\\In")));
+  EXPECT_FALSE(templates.ApplyFolderTemplateFromFile(TestPath("C:\\Other"), TestPath("C:\\none.txt")));
 }
 
 TEST_F(TemplatesTest, AFolderThatCannotBeMadeMakesTheResultFalseButTheOthersAreMade) {
   TTemplates templates(true);
   templates.SetRetryPause(0);
-  MakeDir("C:\\Cab");
+  MakeDir(TestPath("C:\\Cab"));
   // A file stands where a folder should go; a name would leave the folder.
-  PutFile("C:\\Cab\\Clients", "a file");
+  PutFile(TestPath("C:\\Cab\\Clients"), "a file");
   templates.LoadTreeViewEx("Clients\r\n\t2015\r\nTax\r\n..\r\n\tEscaped\r\n");
-  EXPECT_FALSE(templates.ApplyFolderTemplate("C:\\Cab", ""));
-  EXPECT_TRUE(Exists("C:\\Cab\\Tax"));
-  EXPECT_FALSE(Exists("C:\\Escaped"));
-  EXPECT_EQ(GetFile("C:\\Cab\\Clients"), "a file");
+  EXPECT_FALSE(templates.ApplyFolderTemplate(TestPath("C:\\Cab"), ""));
+  EXPECT_TRUE(Exists(TestPath("C:\\Cab\\Tax")));
+  EXPECT_FALSE(Exists(TestPath("C:\\Escaped")));
+  EXPECT_EQ(GetFile(TestPath("C:\\Cab\\Clients")), "a file");
 }
 
 TEST_F(TemplatesTest, StoredSharedDeletedAndConvertedFromTheirOldFiles) {
@@ -79,7 +79,7 @@ TEST_F(TemplatesTest, StoredSharedDeletedAndConvertedFromTheirOldFiles) {
     TFolderTemplate* item = templates.AddTemplate("Projects", "Plans\r\n\tSite", false);
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(templates.ShareTemplate(item));
-    EXPECT_EQ(templates.AddTemplateFromFile("Nothing", "C:\\none.ini", false), nullptr);
+    EXPECT_EQ(templates.AddTemplateFromFile("Nothing", TestPath("C:\\none.ini"), false), nullptr);
   }
   TTemplates again(false);
   ASSERT_EQ(again.Count(), 1);
@@ -207,9 +207,9 @@ TEST_F(CustomListsTest, AddStoreReloadAndDelete) {
     TCustomList* colours = lists.AddCustomList("Colours", "Red\r\nGreen", false);
     ASSERT_NE(colours, nullptr);
     EXPECT_EQ(colours->LastIndex(), -1);
-    PutFile("C:\\list.txt", "One\r\nTwo\r\n");
-    ASSERT_NE(lists.AddCustomListFromFile("Numbers", "C:\\list.txt", false), nullptr);
-    EXPECT_EQ(lists.AddCustomListFromFile("None", "C:\\none.txt", false), nullptr);
+    PutFile(TestPath("C:\\list.txt"), "One\r\nTwo\r\n");
+    ASSERT_NE(lists.AddCustomListFromFile("Numbers", TestPath("C:\\list.txt"), false), nullptr);
+    EXPECT_EQ(lists.AddCustomListFromFile("None", TestPath("C:\\none.txt"), false), nullptr);
     EXPECT_TRUE(lists.ShareCustomList(colours));
   }
   TCustomLists lists(false);

@@ -29,10 +29,11 @@ class HostFixture : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-// A fixed path of the test machine, as a Windows path: a path on C: lies in
-// the test's own fresh C:\ (on the emulated host C: is fresh already; on
-// Windows it is a folder of the test), so tests never touch a real C:\Data.
-// Other paths come back unchanged.
+// A fixed path of the test machine, as a Windows path: a path on a drive
+// (C: to Y:) lies on the test's own fresh drive (on the emulated host every
+// drive is fresh already; on Windows each is a folder of the test, C: the one
+// SYSTEMDRIVE names), so tests never touch a real C:\Data or D:\. Other
+// paths (Z:, network paths, relative ones) come back unchanged.
 std::string TestPath(std::string_view windowsPath);
 
 // Where std::filesystem finds a Windows path of the test machine (the host

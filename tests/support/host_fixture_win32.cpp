@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <utility>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -252,12 +253,16 @@ std::optional<ProcessResult> SpawnedProgram::Wait(std::chrono::milliseconds limi
 }
 
 std::string TestPath(std::string_view windowsPath) {
-  if (g_drive.empty() || windowsPath.size() < 2 || windowsPath[1] != ':' ||
-      (windowsPath[0] != 'C' && windowsPath[0] != 'c'))
-    return std::string(windowsPath);
+  if (g_drive.empty() || windowsPath.size() < 2 || windowsPath[1] != ':') return std::string(windowsPath);
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(windowsPath[0])));
+  // Z: stays: on the emulated host it is the whole file system, no fresh drive.
+  if (letter < 'A' || letter > 'Y') return std::string(windowsPath);
   std::string rest(windowsPath.substr(2));
   if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') rest.insert(0, "\\");
-  return g_drive + rest;
+  // C: is the folder SYSTEMDRIVE names; the other drives are folders beside it.
+  std::string drive = g_drive;
+  drive.back() = letter;
+  return drive + rest;
 }
 
 fs::path FsPath(std::string_view windowsPath) { return win32::WidePath(windowsPath); }

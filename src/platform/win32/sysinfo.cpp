@@ -27,7 +27,10 @@ std::optional<bool> QueryWow64Process() {
 std::string GetComputerName() {
   wchar_t buffer[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD n = MAX_COMPUTERNAME_LENGTH + 1;
-  return ::GetComputerNameW(buffer, &n) ? Narrow(std::wstring_view(buffer, n)) : std::string();
+  if (::GetComputerNameW(buffer, &n)) return Narrow(std::wstring_view(buffer, n));
+  // Wine reads the name through the HKEY_LOCAL_MACHINE handle, which a test
+  // redirects; the logon environment names the same computer.
+  return GetEnv("COMPUTERNAME").value_or(std::string());
 }
 
 std::string GetUserName() {
