@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kShare[] = "\\\\server\\share\\Quillbox";
-constexpr char kMainDir[] = "C:\\Program Files\\Quillbox\\Main";
 
 class DataCoreTest : public qb::test::HostFixture {
  protected:
@@ -35,12 +34,8 @@ class DataCoreTest : public qb::test::HostFixture {
     platform::SetHostSetting("UserName", "Ann");
     platform::SetHostSetting("ComputerName", "DESK-A");
   }
-  void TearDown() override {
-    qb::test::UnsetEnv("QB_EXE_PATH");
-    HostFixture::TearDown();
-  }
-  static void RunAs(const std::string& exe) { qb::test::SetEnv("QB_EXE_PATH", std::string(kMainDir) + "\\" + exe); }
-  static fs::path Host(const std::string& windowsPath) { return platform::ToHostPath(windowsPath); }
+  static void RunAs(const std::string& exe) { qb::test::SetTestExePath(test::MainDir() + "\\" + exe); }
+  static fs::path Host(const std::string& windowsPath) { return qb::test::FsPath(windowsPath); }
   static fs::path MakeDir(const std::string& windowsPath) {
     fs::create_directories(Host(windowsPath));
     return Host(windowsPath);
@@ -318,7 +313,7 @@ TEST_F(DataCoreTest, FeatureSwitches) {
   // Products and policy.
   EXPECT_FALSE(core.AllowAdvancedSearch());
   EXPECT_FALSE(core.AllowSearch());
-  qb::test::WriteFile(Host(std::string(kMainDir) + "\\" + suite::kDtSearchEngineFile), "x");
+  qb::test::WriteFile(Host(test::MainDir() + "\\" + suite::kDtSearchEngineFile), "x");
   EXPECT_TRUE(core.AllowAdvancedSearch());
   EXPECT_TRUE(core.AllowSearch());
   EXPECT_TRUE(core.AllowDtSearchViewer());
@@ -326,7 +321,7 @@ TEST_F(DataCoreTest, FeatureSwitches) {
   EXPECT_FALSE(core.AllowAdvancedSearch());
   EXPECT_TRUE(core.AllowDtSearchViewer());
   EXPECT_FALSE(core.AllowEncryption());
-  qb::test::WriteFile(Host(std::string(kMainDir) + "\\Lockwell.exe"), "x");
+  qb::test::WriteFile(Host(test::MainDir() + "\\Lockwell.exe"), "x");
   EXPECT_TRUE(core.AllowEncryption());
   EXPECT_TRUE(core.AllowShredding());
   POLData().DenyShred = true;
@@ -375,7 +370,7 @@ class DataCoreDBTest : public DataCoreTest {
   void SetUp() override {
     DataCoreTest::SetUp();
     for (const char* name : {"User_Blank.mdb", "Application_Blank.mdb"})
-      fs::copy_file(qb::test::BinPath(name), MakeDir(kMainDir) / name, fs::copy_options::overwrite_existing);
+      fs::copy_file(qb::test::BinPath(name), MakeDir(test::MainDir()) / name, fs::copy_options::overwrite_existing);
   }
   void TearDown() override {
     ResetDatabases();

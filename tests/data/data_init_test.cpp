@@ -30,8 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kMainDir[] = "C:\\Program Files\\Quillbox\\Main";
-constexpr char kShared[] = "C:\\Shared";
+// The suite's Main folder and its shared folder, on the test's own C:\.
+std::string MainDir() { return qb::test::TestPath("C:\\Program Files\\Quillbox\\Main"); }
+std::string SharedFolder() { return qb::test::TestPath("C:\\Shared"); }
 
 class DataInitTest : public qb::test::HostFixture {
  protected:
@@ -41,16 +42,15 @@ class DataInitTest : public qb::test::HostFixture {
     platform::SetApplicationTitle("");
     platform::SetHostSetting("UserName", "Ann");
     for (const char* name : {"User_Blank.mdb", "Application_Blank.mdb"})
-      fs::copy_file(qb::test::BinPath(name), MakeParent(std::string(kMainDir) + "\\" + name),
+      fs::copy_file(qb::test::BinPath(name), MakeParent(MainDir() + "\\" + name),
                     fs::copy_options::overwrite_existing);
   }
   void TearDown() override {
     platform::ResetHostCaches();
-    qb::test::UnsetEnv("QB_EXE_PATH");
     HostFixture::TearDown();
   }
-  static void RunAs(const std::string& exe) { qb::test::SetEnv("QB_EXE_PATH", std::string(kMainDir) + "\\" + exe); }
-  static fs::path Host(const std::string& windowsPath) { return platform::ToHostPath(windowsPath); }
+  static void RunAs(const std::string& exe) { qb::test::SetTestExePath(MainDir() + "\\" + exe); }
+  static fs::path Host(const std::string& windowsPath) { return qb::test::FsPath(windowsPath); }
   static fs::path MakeParent(const std::string& windowsPath) {
     fs::create_directories(Host(windowsPath).parent_path());
     return Host(windowsPath);
@@ -61,9 +61,10 @@ class DataInitTest : public qb::test::HostFixture {
   // The installation's version and (optionally) its shared folder; the
   // storage follows the version as at a process start.
   static void Install(const std::string& version, bool shared) {
-    fs::create_directories(Host(kShared));
-    Write("C:\\ProgramData\\Quillbox\\QBKey.ini", std::string("[General]\r\nSharedDir=") + (shared ? kShared : "") +
-                                                       "\r\n[Quillbox]\r\nVersion=" + version + "\r\n");
+    fs::create_directories(Host(SharedFolder()));
+    Write(qb::test::TestPath("C:\\ProgramData\\Quillbox\\QBKey.ini"),
+          "[General]\r\nSharedDir=" + (shared ? SharedFolder() : std::string()) + "\r\n[Quillbox]\r\nVersion=" +
+              version + "\r\n");
     Restart();
   }
   // A new process of the suite on the same machine.
@@ -73,7 +74,7 @@ class DataInitTest : public qb::test::HostFixture {
   }
   static std::string DataRoot() { return suite::GetDataRoot(); }
   static std::string LocalMarker() { return suite::GetSettingsDir() + "\\Settings.txt"; }
-  static std::string SharedMarker() { return std::string(kShared) + "\\Settings\\Settings.txt"; }
+  static std::string SharedMarker() { return SharedFolder() + "\\Settings\\Settings.txt"; }
   static bool Exists(const std::string& windowsPath) { return fs::exists(Host(windowsPath)); }
   static std::string LogText() {
     return suite::MyLogFile().GetLogFileText(suite::MyLogFile().GetFileName(suite::lfDefaultLog));
@@ -92,7 +93,7 @@ class DataInitTest : public qb::test::HostFixture {
     ASSERT_FALSE(FileStoreMode());
     // The administration tool made the shared database when sharing began.
     if (shared)
-      fs::copy_file(qb::test::BinPath("Application_Blank.mdb"), Host(std::string(kShared) + "\\Application.mdb"));
+      fs::copy_file(qb::test::BinPath("Application_Blank.mdb"), Host(SharedFolder() + "\\Application.mdb"));
     ScanJobs().AddScanJob(ScanJob("Invoices", 300), false);
     ScanJobs().AddScanJob(ScanJob("Letters", 200), false);
     if (shared) {
@@ -164,7 +165,7 @@ TEST_F(DataInitTest, BothAreasConvertWithEveryItemOfTheSharedArea) {
   EXPECT_TRUE(Exists(LocalMarker()));
   EXPECT_TRUE(Exists(SharedMarker()));
   // The profile Ann's group may not see is converted as well.
-  EXPECT_EQ(ScanJobFiles(std::string(kShared) + "\\Settings"),
+  EXPECT_EQ(ScanJobFiles(SharedFolder() + "\\Settings"),
             (std::vector<std::string>{"Payroll@600", "Shared Forms@150"}));
   EXPECT_EQ(ScanJobFiles(suite::GetSettingsDir()), (std::vector<std::string>{"Invoices@300", "Letters@200"}));
   EXPECT_EQ(DataCore().ConvertToVer9(), 0);
@@ -176,7 +177,7 @@ TEST_F(DataInitTest, FailedConversionWritesNoMarkerAndTheNextStartCompletesIt) {
   // Files stand where the item files' folders must go (an unreadable
   // database fails the same way; the end-to-end tests show that one).
   const fs::path localBlock = Host(suite::GetSettingsDir() + "\\ScanJobs");
-  const fs::path sharedBlock = Host(std::string(kShared) + "\\Settings\\ScanJobs");
+  const fs::path sharedBlock = Host(SharedFolder() + "\\Settings\\ScanJobs");
   qb::test::WriteFile(localBlock, "in the way");
   qb::test::WriteFile(sharedBlock, "in the way");
 
@@ -194,14 +195,14 @@ TEST_F(DataInitTest, FailedConversionWritesNoMarkerAndTheNextStartCompletesIt) {
   Restart();
   EXPECT_EQ(DataCore().ConvertToVer9(), kLocalArea | kSharedArea);
   EXPECT_EQ(ScanJobFiles(suite::GetSettingsDir()), (std::vector<std::string>{"Invoices@300", "Letters@200"}));
-  EXPECT_EQ(ScanJobFiles(std::string(kShared) + "\\Settings"),
+  EXPECT_EQ(ScanJobFiles(SharedFolder() + "\\Settings"),
             (std::vector<std::string>{"Payroll@600", "Shared Forms@150"}));
 }
 
 TEST_F(DataInitTest, OneAreaFailingLeavesTheOtherConverted) {
   MakeDatabaseData(true);
   Install("9.0", true);
-  qb::test::WriteFile(Host(std::string(kShared) + "\\Settings\\ScanJobs"), "in the way");
+  qb::test::WriteFile(Host(SharedFolder() + "\\Settings\\ScanJobs"), "in the way");
   EXPECT_EQ(DataCore().ConvertToVer9(), kLocalArea);
   EXPECT_TRUE(Exists(LocalMarker()));
   EXPECT_FALSE(Exists(SharedMarker()));
@@ -391,7 +392,7 @@ class SharedToDBTest : public DataInitTest {
   static std::string Group(int n) {
     char name[16];
     std::snprintf(name, sizeof name, "Group%02d", n);
-    return std::string(kShared) + "\\Groups\\" + name;
+    return SharedFolder() + "\\Groups\\" + name;
   }
 };
 
@@ -404,8 +405,8 @@ TEST_F(SharedToDBTest, TheFirstSixteenOldGroupFoldersConvert) {
                   12));
   Write(Group(1) + "\\Forms\\Order.pdf", "form");
   Write(Group(2) + "\\Forms\\Other.pdf", "form");
-  Write(std::string(kShared) + "\\SharedOwner.ini", "Ann\r\nBob\r\n");
-  Write(std::string(kShared) + "\\XLink\\XLink.xml",
+  Write(SharedFolder() + "\\SharedOwner.ini", "Ann\r\nBob\r\n");
+  Write(SharedFolder() + "\\XLink\\XLink.xml",
         "<XLink><MsgDir>\\\\srv\\inbox</MsgDir><Cabinet>Clients</Cabinet><Format>4</Format></XLink>");
   DataCore().InitializeDataCore();
   const TDataInitReport& report = DataCore().InitReport();
@@ -431,23 +432,23 @@ TEST_F(SharedToDBTest, TheFirstSixteenOldGroupFoldersConvert) {
   EXPECT_EQ(Settings().ADMData().HCInBox, "\\\\srv\\inbox");
   EXPECT_EQ(Settings().ADMData().HCDrawerFormatID, 4);
   TADMData saved;
-  DataUtils().TextToADMData(qb::test::ReadFile(Host(std::string(kShared) + "\\Settings\\ADMData.ini")), saved);
+  DataUtils().TextToADMData(qb::test::ReadFile(Host(SharedFolder() + "\\Settings\\ADMData.ini")), saved);
   EXPECT_EQ(saved.HCInBox, "\\\\srv\\inbox");
   // The first folder's forms become the shared forms.
-  EXPECT_TRUE(Exists(std::string(kShared) + "\\Forms\\Order.pdf"));
-  EXPECT_FALSE(Exists(std::string(kShared) + "\\Forms\\Other.pdf"));
-  EXPECT_EQ(qb::test::ReadFile(Host(std::string(kShared) + "\\Administrators.ini")), "Ann\r\nBob\r\n");
+  EXPECT_TRUE(Exists(SharedFolder() + "\\Forms\\Order.pdf"));
+  EXPECT_FALSE(Exists(SharedFolder() + "\\Forms\\Other.pdf"));
+  EXPECT_EQ(qb::test::ReadFile(Host(SharedFolder() + "\\Administrators.ini")), "Ann\r\nBob\r\n");
   EXPECT_TRUE(DataCore().IsAdministrator());
 }
 
 TEST_F(SharedToDBTest, AnExistingAdministratorsFileIsKept) {
   Install("8.0", true);
-  Write(std::string(kShared) + "\\SharedOwner.ini", "Ann\r\n");
-  Write(std::string(kShared) + "\\Administrators.ini", "Bob\r\n");
+  Write(SharedFolder() + "\\SharedOwner.ini", "Ann\r\n");
+  Write(SharedFolder() + "\\Administrators.ini", "Bob\r\n");
   DataCore().InitializeDataCore();
   EXPECT_TRUE(DataCore().InitReport().ConvertedSharedToDB);
   EXPECT_FALSE(DataCore().InitReport().CopiedAdministrators);
-  EXPECT_EQ(qb::test::ReadFile(Host(std::string(kShared) + "\\Administrators.ini")), "Bob\r\n");
+  EXPECT_EQ(qb::test::ReadFile(Host(SharedFolder() + "\\Administrators.ini")), "Bob\r\n");
 }
 
 }  // namespace

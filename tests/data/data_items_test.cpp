@@ -26,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::RawDB;
 
-constexpr char kShared[] = "C:\\Shared";
+// The shared folder of the suite, on the test's own C:\.
+std::string SharedFolder() { return qb::test::TestPath("C:\\Shared"); }
 
 using TCabinetItem = TDataItemOf<TRecCabinet>;
 using TFavoriteItem = TDataItemOf<TRecFavorite>;
@@ -35,21 +36,21 @@ class DataItemsTest : public test::DBHostTest {
  protected:
   void SetUp() override {
     DBHostTest::SetUp();
-    core_.shared = kShared;
-    fs::create_directories(HostOf(std::string(kShared) + "\\x"));
-    CopyTemplate("Application_Blank.mdb", std::string(kShared) + "\\Application.mdb");
+    core_.shared = SharedFolder();
+    fs::create_directories(HostOf(SharedFolder() + "\\x"));
+    CopyTemplate("Application_Blank.mdb", SharedFolder() + "\\Application.mdb");
     SetFileStoreMode(true);
   }
 
   static std::string LocalDir(const std::string& kindFolder) { return suite::GetSettingsDir() + "\\" + kindFolder; }
   static std::string SharedDir(const std::string& kindFolder) {
-    return std::string(kShared) + "\\Settings\\" + kindFolder;
+    return SharedFolder() + "\\Settings\\" + kindFolder;
   }
-  static fs::path HostFile(const std::string& windowsPath) { return platform::ToHostPath(windowsPath); }
+  static fs::path HostFile(const std::string& windowsPath) { return qb::test::FsPath(windowsPath); }
   static std::vector<std::string> FileNames(const std::string& windowsFolder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(platform::ToHostPath(windowsFolder), ec))
+    for (const auto& e : fs::directory_iterator(qb::test::FsPath(windowsFolder), ec))
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -98,7 +99,7 @@ TEST_F(DataItemsTest, SettingsFoldersOfTheAreas) {
   EXPECT_EQ(list.GetSettingsDir(true, false), "");
   // Configured but not there: the local copy of the shared settings, and the
   // shared data counts as cached; not in the administration tool.
-  core_.shared = "C:\\Gone";
+  core_.shared = qb::test::TestPath("C:\\Gone");
   EXPECT_FALSE(core_.IsSharedCached());
   EXPECT_EQ(list.GetSettingsDir(true, false), suite::GetDataRoot() + "\\Shared\\Settings\\Cabinets");
   EXPECT_TRUE(core_.IsSharedCached());
@@ -574,7 +575,7 @@ class DataItemsDBTest : public DataItemsTest {
     DataItemsTest::SetUp();
     SetFileStoreMode(false);
   }
-  static fs::path SharedDBFile() { return HostOf(std::string(kShared) + "\\Application.mdb"); }
+  static fs::path SharedDBFile() { return HostOf(SharedFolder() + "\\Application.mdb"); }
 };
 
 TEST_F(DataItemsDBTest, ItemsAreRowsOfTheirAreasDatabase) {

@@ -10,7 +10,8 @@ namespace {
 
 using test::RawDB;
 
-constexpr char kShared[] = "C:\\Shared";
+// The shared folder of the suite, on the test's own C:\.
+std::string SharedFolder() { return qb::test::TestPath("C:\\Shared"); }
 
 class DBItemsTest : public test::DBHostTest {
  protected:
@@ -43,8 +44,8 @@ class DBItemsTest : public test::DBHostTest {
   }
   // A shared folder holding a copy of the blank application database.
   void MakeShared() {
-    core_.shared = kShared;
-    CopyTemplate("Application_Blank.mdb", std::string(kShared) + "\\Application.mdb");
+    core_.shared = SharedFolder();
+    CopyTemplate("Application_Blank.mdb", SharedFolder() + "\\Application.mdb");
   }
 };
 
@@ -164,8 +165,8 @@ TEST_F(DBItemsTest, TheSharedDatabaseIsFoundOrLeftAlone) {
   } cases[] = {
       {"none configured", "QbLog.exe", false, false, false, false, "", false},
       {"folder without database", "QbLog.exe", true, false, false, false, "", false},
-      {"administration tool makes it", "QuillboxAdmin.exe", true, false, false, false, "C:\\Shared\\Application.mdb", false},
-      {"in the shared folder", "QbLog.exe", true, true, true, false, "C:\\Shared\\Application.mdb", false},
+      {"administration tool makes it", "QuillboxAdmin.exe", true, false, false, false, SharedFolder() + "\\Application.mdb", false},
+      {"in the shared folder", "QbLog.exe", true, true, true, false, SharedFolder() + "\\Application.mdb", false},
       {"unreachable: the cached copy", "QbLog.exe", false, false, true, false, "<cached>", true},
       {"unreachable, no copy", "QbLog.exe", false, false, false, false, "", false},
       {"unreachable in the administration tool", "QuillboxAdmin.exe", false, false, true, false, "", false},
@@ -173,14 +174,14 @@ TEST_F(DBItemsTest, TheSharedDatabaseIsFoundOrLeftAlone) {
   };
   for (const auto& c : cases) {
     ResetDatabases();
-    std::filesystem::remove_all(HostOf(std::string(kShared) + "\\x").parent_path());
+    std::filesystem::remove_all(HostOf(SharedFolder() + "\\x").parent_path());
     std::filesystem::remove_all(HostOf(DataRoot() + "\\Shared\\x").parent_path());
     RunAs(c.exe);
-    core_.shared = c.name == std::string("none configured") ? "" : kShared;
+    core_.shared = c.name == std::string("none configured") ? "" : SharedFolder();
     core_.disabled = c.disabled;
     core_.SetIsSharedCached(!c.cached);
-    if (c.sharedFolder) std::filesystem::create_directories(HostOf(std::string(kShared) + "\\x").parent_path());
-    if (c.sharedFile) CopyTemplate("Application_Blank.mdb", std::string(kShared) + "\\Application.mdb");
+    if (c.sharedFolder) std::filesystem::create_directories(HostOf(SharedFolder() + "\\x").parent_path());
+    if (c.sharedFile) CopyTemplate("Application_Blank.mdb", SharedFolder() + "\\Application.mdb");
     if (c.cachedCopy) CopyTemplate("Application_Blank.mdb", DataRoot() + "\\Shared\\Application.mdb");
     const std::string expected = c.path == "<cached>" ? DataRoot() + "\\Shared\\Application.mdb" : c.path;
 
@@ -190,7 +191,7 @@ TEST_F(DBItemsTest, TheSharedDatabaseIsFoundOrLeftAlone) {
     EXPECT_EQ(shared.CanConnect(), !expected.empty()) << c.name;
     EXPECT_EQ(core_.IsSharedCached(), c.cached) << c.name;
     if (c.sharedFolder && !c.sharedFile) {
-      EXPECT_EQ(std::filesystem::exists(HostOf(std::string(kShared) + "\\Application.mdb")), !expected.empty())
+      EXPECT_EQ(std::filesystem::exists(HostOf(SharedFolder() + "\\Application.mdb")), !expected.empty())
           << c.name;
     }
   }
@@ -217,7 +218,7 @@ TEST_F(DBItemsTest, GroupsAreRenumberedOnlyInTheSharedDatabase) {
 TEST_F(DBItemsTest, GroupsCleanRestoresTheAutoNumber) {
   MakeShared();
   {
-    RawDB raw(HostOf(std::string(kShared) + "\\Application.mdb"));
+    RawDB raw(HostOf(SharedFolder() + "\\Application.mdb"));
     raw.Exec("DROP TABLE Groups");
     raw.Exec("CREATE TABLE Groups (itmID INTEGER NOT NULL, itmTypeID INTEGER, itmStatusID INTEGER, "
              "itmTagID INTEGER, itmName TEXT, itmText TEXT, itmTextEx TEXT)");
@@ -286,7 +287,7 @@ TEST_F(DBItemsTest, ChangesCloseTheSharedConnection) {
 }
 
 TEST_F(DBItemsTest, NothingHappensWithoutAConnection) {
-  core_.shared = kShared;  // configured, but the folder does not exist
+  core_.shared = SharedFolder();  // configured, but the folder does not exist
   TAppDB& shared = AppDB(true);
   ASSERT_FALSE(shared.CanConnect());
   TRecRecord r = Item(itCabinet, "x");

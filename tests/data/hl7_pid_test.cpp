@@ -8,7 +8,6 @@
 
 #include "data/data_utils.h"
 #include "host_fixture.h"
-#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "utils/files.h"
 
@@ -160,11 +159,11 @@ TEST_F(HL7Test, ASegmentIsOneLine) {
 
 class XLinkImportTest : public HL7Test {
  protected:
-  static constexpr char kDrawer[] = "C:\\Cabinets\\Patients\\Doe";
-  static fs::path DataFolder() { return platform::ToHostPath(std::string(kDrawer) + "\\$QuillboxData$"); }
+  static std::string Drawer() { return qb::test::TestPath("C:\\Cabinets\\Patients\\Doe"); }
+  static fs::path DataFolder() { return qb::test::FsPath(Drawer() + "\\$QuillboxData$"); }
   static fs::path XmlFile() { return DataFolder() / "$XLink$.xml"; }
   static fs::path DataFile() { return DataFolder() / "$QuillboxData$.txt"; }
-  void Import() { du().XLinkXMLFileToQuillboxDataFile(kDrawer); }
+  void Import() { du().XLinkXMLFileToQuillboxDataFile(Drawer()); }
 };
 
 TEST_F(XLinkImportTest, APatientFileBecomesTheDrawersDataFile) {
@@ -178,7 +177,7 @@ TEST_F(XLinkImportTest, APatientFileBecomesTheDrawersDataFile) {
   EXPECT_FALSE(fs::exists(XmlFile()));
   ASSERT_TRUE(fs::exists(DataFile()));
   std::string text;
-  ASSERT_TRUE(utils::LoadTextFile(platform::ToWindowsPath(DataFile()), text));
+  ASSERT_TRUE(utils::LoadTextFile(Drawer() + "\\$QuillboxData$\\$QuillboxData$.txt", text));
   EXPECT_EQ(text, "HL7PID=PID||C-17|||Doe^Zo\xC3\xAB^Q||19800131|F|||1 Main^^Town^ST^12345||555-1|555-2||S|||123\r\n");
   // Read back from the key line.
   const TRecHL7PID r = du().HL7ValueToRecHL7PID(text.substr(7, text.size() - 9));

@@ -7,7 +7,6 @@
 
 #include "data/data_utils.h"
 #include "host_fixture.h"
-#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "suite/suite_env.h"
 
@@ -19,7 +18,7 @@ namespace fs = std::filesystem;
 class RequestFilesTest : public qb::test::HostFixture {
  protected:
   TDataUtils& du() { return DataUtils(); }
-  static fs::path Host(const std::string& windowsPath) { return platform::ToHostPath(windowsPath); }
+  static fs::path Host(const std::string& windowsPath) { return qb::test::FsPath(windowsPath); }
 };
 
 TRecProcessOptions SampleRequest() {
@@ -45,7 +44,7 @@ TRecProcessOptions SampleRequest() {
 }
 
 TEST_F(RequestFilesTest, ProcessOptionsFilesGoBothWays) {
-  const std::string file = "C:\\Jobs\\Requests\\deep\\Request-1.txt";
+  const std::string file = qb::test::TestPath("C:\\Jobs\\Requests\\deep\\Request-1.txt");
   const TRecProcessOptions request = SampleRequest();
   EXPECT_TRUE(du().ProcessOptionsToTextFile(request, file));
   ASSERT_TRUE(fs::exists(Host(file)));
@@ -58,9 +57,9 @@ TEST_F(RequestFilesTest, ProcessOptionsFilesGoBothWays) {
   EXPECT_EQ(du().TextFileToRecProcessOptions(file), request);
 
   // A folder that cannot be made: false and nothing written; a missing file reads cleared.
-  qb::test::WriteFile(Host("C:\\Jobs\\plain"), "a file, not a folder");
-  EXPECT_FALSE(du().ProcessOptionsToTextFile(request, "C:\\Jobs\\plain\\Request.txt"));
-  EXPECT_EQ(du().TextFileToRecProcessOptions("C:\\Jobs\\none.txt"), TRecProcessOptions{});
+  qb::test::WriteFile(Host(qb::test::TestPath("C:\\Jobs\\plain")), "a file, not a folder");
+  EXPECT_FALSE(du().ProcessOptionsToTextFile(request, qb::test::TestPath("C:\\Jobs\\plain\\Request.txt")));
+  EXPECT_EQ(du().TextFileToRecProcessOptions(qb::test::TestPath("C:\\Jobs\\none.txt")), TRecProcessOptions{});
   EXPECT_EQ(du().TextFileToRecProcessOptions(""), TRecProcessOptions{});
 }
 
@@ -83,11 +82,13 @@ TEST_F(RequestFilesTest, ScanOptionsFilesLeaveTheProcessOptionsOut) {
   EXPECT_EQ(back.FileNameList.Count(), 0);
 
   // A named file; a writer that fails still names the file.
-  EXPECT_EQ(du().RecScanOptionsToTextFile(options, "C:\\Scans2\\x.txt"), "C:\\Scans2\\x.txt");
-  EXPECT_TRUE(fs::exists(Host("C:\\Scans2\\x.txt")));
-  qb::test::WriteFile(Host("C:\\Blocked"), "file");
-  EXPECT_EQ(du().RecScanOptionsToTextFile(options, "C:\\Blocked\\x.txt"), "C:\\Blocked\\x.txt");
-  EXPECT_EQ(du().TextFileToRecScanOptions("C:\\Blocked\\x.txt"), TRecScanOptions{});
+  EXPECT_EQ(du().RecScanOptionsToTextFile(options, qb::test::TestPath("C:\\Scans2\\x.txt")),
+            qb::test::TestPath("C:\\Scans2\\x.txt"));
+  EXPECT_TRUE(fs::exists(Host(qb::test::TestPath("C:\\Scans2\\x.txt"))));
+  qb::test::WriteFile(Host(qb::test::TestPath("C:\\Blocked")), "file");
+  EXPECT_EQ(du().RecScanOptionsToTextFile(options, qb::test::TestPath("C:\\Blocked\\x.txt")),
+            qb::test::TestPath("C:\\Blocked\\x.txt"));
+  EXPECT_EQ(du().TextFileToRecScanOptions(qb::test::TestPath("C:\\Blocked\\x.txt")), TRecScanOptions{});
   // With the process options the text reads them back.
   const std::string full = du().RecScanOptionsToText(options, false);
   TRecScanOptions withOptions;

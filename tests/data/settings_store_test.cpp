@@ -48,7 +48,7 @@ class SettingsStoreTest : public test::HostFixture {
   }
   static std::string FileText(const char* name) {
     std::string text;
-    utils::LoadTextFile("C:\\ProgramData\\Quillbox\\Settings\\" + std::string(name), text);
+    utils::LoadTextFile(qb::test::TestPath("C:\\ProgramData\\Quillbox\\Settings\\") + std::string(name), text);
     return text;
   }
   FakeGroups groups_;
@@ -69,8 +69,8 @@ TEST_F(SettingsStoreTest, LoadWithoutFileKeepsDefaultsAndWritesTheFile) {
 TEST_F(SettingsStoreTest, OnlyGroupPoliciesApplyAndTheyAddUp) {
   TPOLData own;
   own.DenyZip = true;
-  ASSERT_TRUE(utils::ForceDirectories("C:\\ProgramData\\Quillbox\\Settings"));
-  ASSERT_TRUE(utils::SaveTextFile("C:\\ProgramData\\Quillbox\\Settings\\POLData.ini", DataUtils().POLDataToText(own)));
+  ASSERT_TRUE(utils::ForceDirectories(qb::test::TestPath("C:\\ProgramData\\Quillbox\\Settings")));
+  ASSERT_TRUE(utils::SaveTextFile(qb::test::TestPath("C:\\ProgramData\\Quillbox\\Settings\\POLData.ini"), DataUtils().POLDataToText(own)));
   TPOLData scanning;
   scanning.DenyScanning = true;
   TPOLData email;
@@ -129,7 +129,7 @@ TEST_F(SettingsStoreTest, AdministrationToolHasOnlyTheAdministrationFile) {
   platform::SetApplicationTitle("QuillboxAdmin");
   EXPECT_EQ(Settings().GetSettingsFileName(itCOMData), "");
   platform::SetApplicationTitle("QbLog");
-  EXPECT_EQ(Settings().GetSettingsFileName(itHUBData), "C:\\ProgramData\\Quillbox\\Settings\\HUBData.ini");
+  EXPECT_EQ(Settings().GetSettingsFileName(itHUBData), qb::test::TestPath("C:\\ProgramData\\Quillbox\\Settings\\HUBData.ini"));
 }
 
 TEST_F(SettingsStoreTest, GroupTextsAreSavedThroughTheGroupList) {

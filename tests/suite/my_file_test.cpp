@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "platform/emulated/host.h"
 #include "platform/paths.h"
 #include "utils/files.h"
 
@@ -20,8 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kList = "C:\\ProgramData\\Quillbox\\Jobs.txt";
-constexpr const char* kLock = "C:\\ProgramData\\Quillbox\\Jobs_Lock.txt";
+// The list and its lock, on the test's own C:\.
+std::string List() { return test::TestPath("C:\\ProgramData\\Quillbox\\Jobs.txt"); }
+std::string Lock() { return test::TestPath("C:\\ProgramData\\Quillbox\\Jobs_Lock.txt"); }
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -59,12 +59,12 @@ class MyFileTest : public test::HostFixture {
  protected:
   void SetUp() override {
     test::HostFixture::SetUp();
-    utils::ForceDirectories("C:\\ProgramData\\Quillbox");
+    utils::ForceDirectories(test::TestPath("C:\\ProgramData\\Quillbox"));
   }
-  static void Write(const std::string& text) { ASSERT_TRUE(utils::SaveTextFile(kList, text)); }
+  static void Write(const std::string& text) { ASSERT_TRUE(utils::SaveTextFile(List(), text)); }
   static std::string Read() {
     std::string text;
-    utils::LoadTextFile(kList, text);
+    utils::LoadTextFile(List(), text);
     return text;
   }
   static std::string Lines(int first, int count) {
@@ -77,51 +77,51 @@ class MyFileTest : public test::HostFixture {
 TEST_F(MyFileTest, ChangesApplyToTheLinesAndSaveOnlyWhatChanged) {
   TMyFile file;
   Write("alpha\r\nBeta=2\r\n");
-  EXPECT_EQ(file.Add(kList, "ALPHA", false), "alpha\r\nBeta=2\r\n");
+  EXPECT_EQ(file.Add(List(), "ALPHA", false), "alpha\r\nBeta=2\r\n");
   EXPECT_TRUE(file.Sucess());
   EXPECT_EQ(file.AddCount(), 0) << "present in another case";
 
-  EXPECT_EQ(file.Add(kList, "gamma", false), "alpha\r\nBeta=2\r\ngamma\r\n");
+  EXPECT_EQ(file.Add(List(), "gamma", false), "alpha\r\nBeta=2\r\ngamma\r\n");
   EXPECT_EQ(file.AddCount(), 1);
   EXPECT_EQ(Read(), "alpha\r\nBeta=2\r\ngamma\r\n");
 
-  EXPECT_EQ(file.AddByName(kList, "beta", "3", false, 0), "alpha\r\nbeta=3\r\ngamma\r\n");
-  EXPECT_EQ(file.DeleteByLine(kList, "GAMMA"), "alpha\r\nbeta=3\r\n");
-  EXPECT_EQ(file.DeleteByName(kList, "Beta"), "alpha\r\n");
-  EXPECT_EQ(file.DeleteByName(kList, "missing"), "alpha\r\n");
+  EXPECT_EQ(file.AddByName(List(), "beta", "3", false, 0), "alpha\r\nbeta=3\r\ngamma\r\n");
+  EXPECT_EQ(file.DeleteByLine(List(), "GAMMA"), "alpha\r\nbeta=3\r\n");
+  EXPECT_EQ(file.DeleteByName(List(), "Beta"), "alpha\r\n");
+  EXPECT_EQ(file.DeleteByName(List(), "missing"), "alpha\r\n");
   EXPECT_TRUE(file.Sucess());
-  EXPECT_EQ(file.Update(kList, [](utils::TStringList& list) { list.Insert(0, "first"); }), "first\r\nalpha\r\n");
-  EXPECT_EQ(file.Add(kList, "one\r\ntwo", true), "one\r\ntwo\r\n");
-  EXPECT_EQ(file.LoadText(kList), "one\r\ntwo\r\n");
+  EXPECT_EQ(file.Update(List(), [](utils::TStringList& list) { list.Insert(0, "first"); }), "first\r\nalpha\r\n");
+  EXPECT_EQ(file.Add(List(), "one\r\ntwo", true), "one\r\ntwo\r\n");
+  EXPECT_EQ(file.LoadText(List()), "one\r\ntwo\r\n");
   EXPECT_EQ(Read(), "one\r\ntwo\r\n");
-  EXPECT_FALSE(utils::FileExists(kLock)) << "the lock goes with the change";
+  EXPECT_FALSE(utils::FileExists(Lock())) << "the lock goes with the change";
 }
 
 TEST_F(MyFileTest, MaxTrimsFromTheEndAfterAMoveToTopElseFromTheBeginning) {
   TMyFile file;
   Write("a=1\r\nb=2\r\nc=3\r\n");
-  EXPECT_EQ(file.AddByName(kList, "d", "4", true, 3), "d=4\r\na=1\r\nb=2\r\n");
+  EXPECT_EQ(file.AddByName(List(), "d", "4", true, 3), "d=4\r\na=1\r\nb=2\r\n");
 
   Write(Lines(0, 2000));
-  std::string result = file.Insert(kList, "inserted", 0, 2000);
+  std::string result = file.Insert(List(), "inserted", 0, 2000);
   EXPECT_TRUE(file.Sucess());
   EXPECT_EQ(result, Lines(0, 2000)) << "the inserted first line is the one trimmed";
 
   Write("x\r\ny\r\n");
-  EXPECT_EQ(file.Insert(kList, "z", 1, 0), "x\r\nz\r\ny\r\n");
+  EXPECT_EQ(file.Insert(List(), "z", 1, 0), "x\r\nz\r\ny\r\n");
 }
 
 TEST_F(MyFileTest, RemovingAnEntryAndMovingItFailsWithoutSaving) {
   TMyFile file;
   Write("a=1\r\nb=2\r\n");
-  EXPECT_EQ(file.AddByName(kList, "a", "", false, 0), "b=2\r\n");
+  EXPECT_EQ(file.AddByName(List(), "a", "", false, 0), "b=2\r\n");
   EXPECT_TRUE(file.Sucess());
   Write("a=1\r\nb=2\r\n");
-  EXPECT_EQ(file.AddByName(kList, "a", "", true, 0), "");
+  EXPECT_EQ(file.AddByName(List(), "a", "", true, 0), "");
   EXPECT_FALSE(file.Sucess());
   EXPECT_EQ(Read(), "a=1\r\nb=2\r\n");
-  EXPECT_FALSE(utils::FileExists(kLock));
-  EXPECT_EQ(file.Insert(kList, "far", 5, 0), "") << "an index out of range raises inside";
+  EXPECT_FALSE(utils::FileExists(Lock()));
+  EXPECT_EQ(file.Insert(List(), "far", 5, 0), "") << "an index out of range raises inside";
   EXPECT_FALSE(file.Sucess());
 }
 
@@ -130,7 +130,7 @@ TEST_F(MyFileTest, AddByListFiltersCancelsAndCountsWhatItAdds) {
   utils::TStringList add{"one", "two", "three", "four"};
   int calls = 0;
   auto count = [&](int, const std::string&, bool&) { ++calls; };
-  EXPECT_EQ(file.AddByList(kList, add, true, count), "one\r\ntwo\r\nthree\r\nfour\r\n");
+  EXPECT_EQ(file.AddByList(List(), add, true, count), "one\r\ntwo\r\nthree\r\nfour\r\n");
   EXPECT_EQ(calls, 0) << "an empty file takes everything without asking";
   EXPECT_EQ(file.AddCount(), 4);
 
@@ -141,28 +141,28 @@ TEST_F(MyFileTest, AddByListFiltersCancelsAndCountsWhatItAdds) {
     cancel = index == 2;
   };
   const std::string before = Read();
-  file.AddByList(kList, more, true, cancelAtThird);
+  file.AddByList(List(), more, true, cancelAtThird);
   EXPECT_EQ(seen, (std::vector<std::string>{"0:TWO", "1:five", "2:six"}));
   EXPECT_EQ(Read(), before) << "five was new, but the cancel drops it";
   EXPECT_EQ(file.AddCount(), 0);
 
-  EXPECT_EQ(file.AddByList(kList, more, true, nullptr), before + "five\r\nsix\r\nseven\r\n");
+  EXPECT_EQ(file.AddByList(List(), more, true, nullptr), before + "five\r\nsix\r\nseven\r\n");
   EXPECT_EQ(file.AddCount(), 3);
-  file.AddByList(kList, utils::TStringList{"one"}, false, nullptr);
+  file.AddByList(List(), utils::TStringList{"one"}, false, nullptr);
   EXPECT_EQ(file.AddCount(), 1) << "without the filter even a known line is added";
 }
 
 TEST_F(MyFileTest, MissingFileAndMissingFolder) {
   TMyFile file;
-  EXPECT_EQ(file.LoadText(kList), "");
+  EXPECT_EQ(file.LoadText(List()), "");
   EXPECT_TRUE(file.Sucess());
-  EXPECT_FALSE(utils::FileExists(kLock));
+  EXPECT_FALSE(utils::FileExists(Lock()));
 
-  const std::string nowhere = "C:\\Nowhere\\List.txt";
+  const std::string nowhere = test::TestPath("C:\\Nowhere\\List.txt");
   EXPECT_EQ(file.Add(nowhere, "entry", false), "entry\r\n") << "the result text still comes back";
   EXPECT_FALSE(file.Sucess());
   EXPECT_EQ(file.Info(), "Could Not Save");
-  EXPECT_EQ(file.Add(kList, "entry", false), "entry\r\n");
+  EXPECT_EQ(file.Add(List(), "entry", false), "entry\r\n");
   EXPECT_TRUE(file.Sucess());
   EXPECT_EQ(file.Info(), "Could Not Save") << "kept after later calls";
 }
@@ -171,11 +171,11 @@ TEST_F(MyFileTest, TheLockExistsOnlyDuringTheChange) {
   TMyFile file;
   std::string lockText;
   bool reentered = true;
-  file.Update(kList, [&](utils::TStringList& list) {
-    lockText = test::ReadFile(platform::ToHostPath(kLock));
+  file.Update(List(), [&](utils::TStringList& list) {
+    lockText = test::ReadFile(test::FsPath(Lock()));
     // A change of the same list from inside this one cannot wait for itself.
     TMyFile inner;
-    inner.Add(kList, "inner", false);
+    inner.Add(List(), "inner", false);
     reentered = inner.Sucess();
     EXPECT_EQ(inner.Info(), "Could Not Open");
     list.Add("outer");
@@ -183,43 +183,43 @@ TEST_F(MyFileTest, TheLockExistsOnlyDuringTheChange) {
   EXPECT_EQ(lockText, "Lock\r\n");
   EXPECT_FALSE(reentered);
   EXPECT_EQ(Read(), "outer\r\n");
-  EXPECT_FALSE(utils::FileExists(kLock));
+  EXPECT_FALSE(utils::FileExists(Lock()));
 }
 
 TEST_F(MyFileTest, StaleLockOfAKilledProcessDoesNotHoldUpTheNextChange) {
-  auto holder = test::StartRole("hold-lock", {kList, "never saved", "0"});
+  auto holder = test::StartRole("hold-lock", {List(), "never saved", "0"});
   ASSERT_TRUE(holder.WaitForLine("holding", 20000)) << holder.Output();
   holder.Kill();
-  ASSERT_TRUE(utils::FileExists(kLock)) << "the killed change left its lock behind";
+  ASSERT_TRUE(utils::FileExists(Lock())) << "the killed change left its lock behind";
 
   TMyFile file;
   const auto start = Clock::now();
-  EXPECT_EQ(file.Add(kList, "after", false), "after\r\n");
+  EXPECT_EQ(file.Add(List(), "after", false), "after\r\n");
   EXPECT_TRUE(file.Sucess());
   EXPECT_LT(Clock::now() - start, 2500ms) << "no waiting out a lock nobody holds";
-  EXPECT_FALSE(utils::FileExists(kLock));
+  EXPECT_FALSE(utils::FileExists(Lock()));
 
   // A lock file with nobody behind it, whatever it holds, is taken over too.
-  ASSERT_TRUE(utils::SaveTextFile(kLock, "Lock"));
-  EXPECT_EQ(file.Add(kList, "again", false), "after\r\nagain\r\n");
+  ASSERT_TRUE(utils::SaveTextFile(Lock(), "Lock"));
+  EXPECT_EQ(file.Add(List(), "again", false), "after\r\nagain\r\n");
   EXPECT_TRUE(file.Sucess());
-  EXPECT_FALSE(utils::FileExists(kLock));
+  EXPECT_FALSE(utils::FileExists(Lock()));
 }
 
 TEST_F(MyFileTest, ALivingHolderIsWaitedForAndNeverBroken) {
-  auto holder = test::StartRole("hold-lock", {kList, "holder's line", "1200"});
+  auto holder = test::StartRole("hold-lock", {List(), "holder's line", "1200"});
   ASSERT_TRUE(holder.WaitForLine("holding", 20000)) << holder.Output();
 
   TMyFile impatient;
   impatient.SetLockWaitLimit(200);
   const auto start = Clock::now();
-  EXPECT_EQ(impatient.Add(kList, "impatient", false), "");
+  EXPECT_EQ(impatient.Add(List(), "impatient", false), "");
   EXPECT_GE(Clock::now() - start, 200ms);
   EXPECT_FALSE(impatient.Sucess());
   EXPECT_EQ(impatient.Info(), "Could Not Open");
 
   TMyFile patient;
-  EXPECT_EQ(patient.Add(kList, "patient", false), "holder's line\r\npatient\r\n");
+  EXPECT_EQ(patient.Add(List(), "patient", false), "holder's line\r\npatient\r\n");
   EXPECT_TRUE(patient.Sucess());
   EXPECT_TRUE(holder.WaitForLine("released saved", 5000)) << holder.Output();
   EXPECT_EQ(Read(), "holder's line\r\npatient\r\n");
@@ -236,7 +236,7 @@ TEST_F(MyFileTest, FourProcessesAddingAtOnceLoseAndDoubleNothing) {
 #endif
   std::vector<test::ChildProcess> writers;
   for (int p = 0; p < kProcesses; ++p)
-    writers.push_back(test::StartRole("add-lines", {kList, "p" + std::to_string(p) + "-", std::to_string(kEach)}));
+    writers.push_back(test::StartRole("add-lines", {List(), "p" + std::to_string(p) + "-", std::to_string(kEach)}));
   for (auto& w : writers) {
     std::string line;
     ASSERT_TRUE(w.WaitForLine("done", 120000, &line)) << w.Output();
@@ -249,7 +249,7 @@ TEST_F(MyFileTest, FourProcessesAddingAtOnceLoseAndDoubleNothing) {
   EXPECT_EQ(unique.size(), static_cast<std::size_t>(kProcesses * kEach));
   for (int p = 0; p < kProcesses; ++p)
     for (int i = 0; i < kEach; ++i) ASSERT_TRUE(unique.count("p" + std::to_string(p) + "-" + std::to_string(i)));
-  EXPECT_FALSE(utils::FileExists(kLock));
+  EXPECT_FALSE(utils::FileExists(Lock()));
 }
 
 }  // namespace

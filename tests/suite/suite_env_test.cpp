@@ -16,11 +16,10 @@ class SuiteEnvTest : public test::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    qb::test::SetEnv("QB_EXE_PATH", "C:\\Program Files\\Quillbox\\Main\\QbLog.exe");
+    qb::test::SetTestExePath(test::TestPath("C:\\Program Files\\Quillbox\\Main\\QbLog.exe"));
     platform::SetApplicationTitle("");
   }
   void TearDown() override {
-    qb::test::UnsetEnv("QB_EXE_PATH");
     qb::test::UnsetEnv("SYSTEMDRIVE");
     HostFixture::TearDown();
   }
@@ -30,21 +29,22 @@ class SuiteEnvTest : public test::HostFixture {
 };
 
 TEST_F(SuiteEnvTest, InstallTreeFromTheMachineKey) {
-  Machine("InstallRoot", "  C:\\Program Files\\Quillbox\\ ");
-  EXPECT_EQ(GetInstallRoot(), "C:\\Program Files\\Quillbox\\");
-  EXPECT_EQ(GetMainDir(), "C:\\Program Files\\Quillbox\\Main");
-  EXPECT_EQ(GetHelpDir(), "C:\\Program Files\\Quillbox\\Help");
-  EXPECT_EQ(GetUserGuideFile(), "C:\\Program Files\\Quillbox\\Help\\Quillbox-User-Guide.pdf");
-  EXPECT_EQ(GetQuillboxExe(), "C:\\Program Files\\Quillbox\\Main\\Quillbox.exe");
-  EXPECT_EQ(GetMorphantExe(), "C:\\Program Files\\Quillbox\\Main\\Morphant.exe");
-  EXPECT_EQ(GetExeDir(), "C:\\Program Files\\Quillbox\\Main");
-  EXPECT_EQ(GetSiftwellExe(), "C:\\Program Files\\Quillbox\\Main\\Siftwell.exe");
+  const std::string root = test::TestPath("C:\\Program Files\\Quillbox");
+  Machine("InstallRoot", "  " + root + "\\ ");
+  EXPECT_EQ(GetInstallRoot(), root + "\\");
+  EXPECT_EQ(GetMainDir(), root + "\\Main");
+  EXPECT_EQ(GetHelpDir(), root + "\\Help");
+  EXPECT_EQ(GetUserGuideFile(), root + "\\Help\\Quillbox-User-Guide.pdf");
+  EXPECT_EQ(GetQuillboxExe(), root + "\\Main\\Quillbox.exe");
+  EXPECT_EQ(GetMorphantExe(), root + "\\Main\\Morphant.exe");
+  EXPECT_EQ(GetExeDir(), root + "\\Main");
+  EXPECT_EQ(GetSiftwellExe(), root + "\\Main\\Siftwell.exe");
   EXPECT_FALSE(QuillboxExeExists());
-  test::WriteFile(root_ / "drive_c/Program Files/Quillbox/Main/Quillbox.exe", "x");
+  test::WriteFile(test::FsPath(root + "\\Main\\Quillbox.exe"), "x");
   EXPECT_TRUE(QuillboxExeExists());
   // Cached for the life of the process.
   Machine("InstallRoot", "D:\\Elsewhere");
-  EXPECT_EQ(GetInstallRoot(), "C:\\Program Files\\Quillbox\\");
+  EXPECT_EQ(GetInstallRoot(), root + "\\");
 }
 
 TEST_F(SuiteEnvTest, NoInstallRootGivesTheRelativeMainFolder) {
@@ -100,7 +100,7 @@ TEST_F(SuiteEnvTest, DeveloperSettingsCreatedWhenMissing) {
   EXPECT_FALSE(s.IsDev);
   EXPECT_EQ(s.FontDPI, 0);
   std::string text;
-  ASSERT_TRUE(utils::LoadTextFile("C:\\ProgramData\\Quillbox\\Settings-Custom.ini", text));
+  ASSERT_TRUE(utils::LoadTextFile(test::TestPath("C:\\ProgramData\\Quillbox\\Settings-Custom.ini"), text));
   EXPECT_EQ(text, "[Custom]\r\n");
 }
 
@@ -150,20 +150,20 @@ TEST_F(SuiteEnvTest, FileTypesText) {
 }
 
 TEST_F(SuiteEnvTest, FileKindsByExtensionAndSignature) {
-  const auto dir = root_ / "drive_c/docs";
+  const auto dir = test::FsPath(test::TestPath("C:\\docs"));
   test::WriteFile(dir / "little", std::string("\x49\x49\x2A\x00rest", 8));
   test::WriteFile(dir / "big", std::string("\x4D\x4D\x00\x2A", 4));
   test::WriteFile(dir / "pdf", "%PDF-1.7");
   test::WriteFile(dir / "fake.txt", "%PDF-1.7");
-  EXPECT_TRUE(IsTIFFFile("C:\\docs\\little"));
-  EXPECT_FALSE(IsTIFFFile("C:\\docs\\big"));
-  EXPECT_TRUE(IsTIFFFile("C:\\docs\\missing.TIFF"));  // by name, never read
-  EXPECT_TRUE(IsPDFFile("C:\\docs\\pdf"));
-  EXPECT_FALSE(IsPDFFile("C:\\docs\\fake.txt"));
-  EXPECT_FALSE(IsPDFFile("C:\\docs\\missing"));
-  EXPECT_TRUE(IsImageFile("C:\\docs\\photo.JPeg"));
-  EXPECT_TRUE(IsImageFile("C:\\docs\\little"));
-  EXPECT_FALSE(IsImageFile("C:\\docs\\pdf"));
+  EXPECT_TRUE(IsTIFFFile(test::TestPath("C:\\docs\\little")));
+  EXPECT_FALSE(IsTIFFFile(test::TestPath("C:\\docs\\big")));
+  EXPECT_TRUE(IsTIFFFile(test::TestPath("C:\\docs\\missing.TIFF")));  // by name, never read
+  EXPECT_TRUE(IsPDFFile(test::TestPath("C:\\docs\\pdf")));
+  EXPECT_FALSE(IsPDFFile(test::TestPath("C:\\docs\\fake.txt")));
+  EXPECT_FALSE(IsPDFFile(test::TestPath("C:\\docs\\missing")));
+  EXPECT_TRUE(IsImageFile(test::TestPath("C:\\docs\\photo.JPeg")));
+  EXPECT_TRUE(IsImageFile(test::TestPath("C:\\docs\\little")));
+  EXPECT_FALSE(IsImageFile(test::TestPath("C:\\docs\\pdf")));
 }
 
 TEST_F(SuiteEnvTest, DayNames) {
@@ -176,7 +176,7 @@ TEST_F(SuiteEnvTest, DayNames) {
 TEST_F(SuiteEnvTest, IndexListFile) {
   WriteIndexListFile(GetIndexListFile(), "a,b", "C:\\a,C:\\b");
   std::string text;
-  ASSERT_TRUE(utils::LoadTextFile("C:\\ProgramData\\Quillbox\\IndexList.ini", text));
+  ASSERT_TRUE(utils::LoadTextFile(test::TestPath("C:\\ProgramData\\Quillbox\\IndexList.ini"), text));
   EXPECT_NE(text.find("[General]"), std::string::npos);
   EXPECT_NE(text.find("A=a,b"), std::string::npos);
   EXPECT_NE(text.find("B=C:\\a,C:\\b"), std::string::npos);

@@ -25,7 +25,8 @@ class HostFixture : public ::testing::Test {
   virtual bool HostInMemory() const { return false; }
 
   // The test's own folder on this system (the emulated host's root; on
-  // Windows the folder holding the test's special folders and its C:\).
+  // Windows the folder holding the test's drives, C:\ with its special
+  // folders among them).
   std::filesystem::path root_;
 };
 

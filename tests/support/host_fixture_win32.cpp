@@ -56,18 +56,19 @@ void HostFixture::SetUp() {
   ASSERT_GT(n, 0u);
   const std::string name = UniqueName();
   root_ = fs::path(std::wstring(temp, n)) / ("qbhost-" + name);
-  fs::create_directories(root_);
-  const std::string folders = win32::Narrow(root_.native());
+  // The test's own C:\ (fixed paths such as C:\Data, the folders the suite
+  // keeps on the system drive) holds its special folders too, laid out as on
+  // the system drive, so C:\ProgramData is the common application data
+  // folder on both backends; the other drives are folders beside it.
+  fs::create_directories(root_ / L"C");
+  const std::string folders = win32::Narrow((root_ / L"C").native());
   const std::string key = std::string(win32::kTestRegistryBase) + "\\" + name;
   ASSERT_TRUE(win32::SetTestOverrides(key, folders));
   platform::SetEnv(win32::kTestRegistryVariable, key);
   platform::SetEnv(win32::kTestFoldersVariable, folders);
   // Unattended: a box takes its default answer unless a test scripts one.
   platform::SetEnv("QB_MSGBOX_ANSWERS", "default");
-  // The test's own C:\ (fixed paths such as C:\Data, and the folders the
-  // suite keeps on the system drive).
-  g_drive = folders + "\\C";
-  fs::create_directories(root_ / L"C");
+  g_drive = folders;
   if (g_savedSystemDrive.empty()) g_savedSystemDrive = platform::GetEnv("SYSTEMDRIVE").value_or("C:");
   SetEnv("SYSTEMDRIVE", g_drive);
   UnsetEnv("QB_EXE_PATH");

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "platform/emulated/host.h"
 
 namespace qb::utils {
 namespace {
@@ -20,19 +19,20 @@ std::string Raw(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
 }
 
-constexpr const char* kIni = "C:\\Data\\Suite.ini";
+// The INI file of the tests, on the test's own C:\.
+std::string Ini() { return test::TestPath("C:\\Data\\Suite.ini"); }
 
 class IniFileTest : public test::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    std::filesystem::create_directories(platform::ToHostPath("C:\\Data"));
+    std::filesystem::create_directories(test::FsPath(test::TestPath("C:\\Data")));
   }
-  void Put(const std::string& bytes) { test::WriteFile(platform::ToHostPath(kIni), bytes); }
-  std::string Bytes() { return test::ReadFile(platform::ToHostPath(kIni)); }
+  void Put(const std::string& bytes) { test::WriteFile(test::FsPath(Ini()), bytes); }
+  std::string Bytes() { return test::ReadFile(test::FsPath(Ini())); }
   void MakeReadOnly() {
     namespace fs = std::filesystem;
-    fs::permissions(platform::ToHostPath(kIni), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(test::FsPath(Ini()), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
 };
 
@@ -50,7 +50,7 @@ TEST_F(IniFileTest, ReadsIntegersAsThePlatformDoes) {
   for (std::size_t i = 0; i < std::size(cases); ++i)
     text += "k" + std::to_string(i) + "=" + cases[i].text + "\r\n";
   Put("[N]\r\n" + text);
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(ini.ReadIntegerEx("n", "K" + std::to_string(i), -99), cases[i].expected)
         << cases[i].text;
@@ -59,7 +59,7 @@ TEST_F(IniFileTest, ReadsIntegersAsThePlatformDoes) {
 
 TEST_F(IniFileTest, ReadsBooleansAsNumbers) {
   Put("[B]\r\nzero=0\r\ntwo=2\r\nminus=-1\r\nword=true\r\nhex=0x0\r\nempty=\r\n");
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   EXPECT_FALSE(ini.ReadBoolEx("B", "zero", true));
   EXPECT_TRUE(ini.ReadBoolEx("B", "two", false));
   EXPECT_TRUE(ini.ReadBoolEx("B", "minus", false));
@@ -73,7 +73,7 @@ TEST_F(IniFileTest, ReadsBooleansAsNumbers) {
 TEST_F(IniFileTest, StringsFollowTheProfileRules) {
   std::string longValue(2100, 'v');
   Put("[Main]\r\n  Path  =  \"C:\\Some Where\\\"  \r\nLong=" + longValue + "\r\n");
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   EXPECT_EQ(ini.ReadStringEx("MAIN", "path", "d"), "C:\\Some Where\\");
   EXPECT_EQ(ini.ReadStringEx("Main", "Long", ""), std::string(2047, 'v'));
   EXPECT_EQ(ini.ReadStringEx("Main", "none", "fallback"), "fallback");
@@ -88,7 +88,7 @@ TEST_F(IniFileTest, StringsFollowTheProfileRules) {
 
 TEST_F(IniFileTest, SectionsAndTheirValues) {
   Put("[First]\r\na=1\r\nb= 2 \r\n[Empty]\r\n[Second]\r\nc=3\r\n");
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   TStringList list{"stale"};
   ini.ReadSectionsEx(list);
   EXPECT_EQ(list.Strings(), (Items{"First", "Empty", "Second"}));
@@ -106,7 +106,7 @@ TEST_F(IniFileTest, SectionsAndTheirValues) {
 
 TEST_F(IniFileTest, EraseSectionExOnlyErasesSectionsWithKeys) {
   Put("[Empty]\r\n[Full]\r\nk=v\r\n[Last]\r\nz=1\r\n");
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   ini.EraseSectionEx("Empty");
   ini.EraseSectionEx("full");
   EXPECT_EQ(Bytes(), "[Empty]\r\n[Last]\r\nz=1\r\n");
@@ -115,12 +115,12 @@ TEST_F(IniFileTest, EraseSectionExOnlyErasesSectionsWithKeys) {
 TEST_F(IniFileTest, WriteFailuresRaiseAndDeleteKeyDoesNot) {
   Put("[S]\r\nk=v\r\n");
   MakeReadOnly();
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   try {
     ini.WriteStringEx("S", "k", "w");
     FAIL() << "no error raised";
   } catch (const EIniFileException& e) {
-    EXPECT_STREQ(e.what(), "Unable to write to C:\\Data\\Suite.ini");
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + Ini());
   }
   EXPECT_THROW(ini.WriteIntegerEx("S", "n", 1), EIniFileException);
   EXPECT_THROW(ini.EraseSectionEx("S"), EIniFileException);
@@ -133,7 +133,7 @@ TEST_F(IniFileTest, WriteFailuresRaiseAndDeleteKeyDoesNot) {
 
 TEST_F(IniFileTest, WriteSectionValuesExRewritesTheSectionAtTheEnd) {
   Put("[Keep]\r\nx=1\r\n[S]\r\nold=1\r\n[Tail]\r\ny=2\r\n");
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   TStringList values{"a=1", "no equals", " =blank name", "A=2", "b=x=y"};
   ini.WriteSectionValuesEx("S", values);
   EXPECT_EQ(Bytes(), "[Keep]\r\nx=1\r\n[Tail]\r\ny=2\r\n[S]\r\na=2\r\nb=x=y\r\n");
@@ -141,12 +141,12 @@ TEST_F(IniFileTest, WriteSectionValuesExRewritesTheSectionAtTheEnd) {
 
 TEST_F(IniFileTest, WriteSectionValuesFastAppendsTheLinesUnchanged) {
   Put("[Keep]\r\nx=1\r\n[Map]\r\nold=1\r\n");
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   TStringList lines{"k=v", "k=again", "; note", "loose line"};
   ini.WriteSectionValuesFast("Map", lines);
   EXPECT_EQ(Bytes(), "[Keep]\r\nx=1\r\n[Map]\r\nk=v\r\nk=again\r\n; note\r\nloose line\r\n");
 
-  TIniFileEx missing("C:\\Data\\Missing.ini");
+  TIniFileEx missing(test::TestPath("C:\\Data\\Missing.ini"));
   EXPECT_THROW(missing.WriteSectionValuesFast("Map", lines), EFOpenError);
   TStringList none;
   EXPECT_THROW(missing.ReadSectionValuesFast("Map", none), EFOpenError);
@@ -154,7 +154,7 @@ TEST_F(IniFileTest, WriteSectionValuesFastAppendsTheLinesUnchanged) {
 
 TEST_F(IniFileTest, ReadSectionValuesFastReadsRawLinesUpToTheNextHeader) {
   Put(" [Drawers]\r\nwrong=1\r\n[drawers]\r\n  a=1 \r\n\r\n; c\r\na=2\r\n[x\r\n  [Next]  \r\nb=3\r\n");
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   TStringList list{"kept"};
   ini.ReadSectionValuesFast("Drawers", list);
   EXPECT_EQ(list.Strings(), (Items{"kept", "a=1", "; c", "a=2", "[x"}));
@@ -177,18 +177,18 @@ TEST_F(IniFileTest, AddEmptyLineBeforeSections) {
   };
   for (const auto& c : cases) {
     Put(c.before);
-    TIniFileEx ini(kIni);
+    TIniFileEx ini(Ini());
     ini.AddEmptyLineBeforeSections();
     EXPECT_EQ(Bytes(), c.after) << c.before;
   }
   // A missing file: nothing happens and nothing is raised.
-  TIniFileEx missing("C:\\Data\\Missing.ini");
+  TIniFileEx missing(test::TestPath("C:\\Data\\Missing.ini"));
   EXPECT_NO_THROW(missing.AddEmptyLineBeforeSections());
 }
 
 TEST_F(IniFileTest, WholeFileWritesKeepAUnicodeFileUnicode) {
   Put(Raw("\xFF\xFE[\0A\0]\0\r\0\n\0a\0=\0\xAC\x20\r\0\n\0[\0B\0]\0\r\0\n\0"));
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   ini.AddEmptyLineBeforeSections();
   EXPECT_EQ(Bytes(),
             Raw("\xFF\xFE[\0A\0]\0\r\0\n\0a\0=\0\xAC\x20\r\0\n\0\r\0\n\0[\0B\0]\0\r\0\n\0"));
@@ -203,7 +203,7 @@ TEST_F(IniFileTest, ConcurrentWritersOnOneFileLoseNothing) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
-      TIniFileEx ini(kIni);
+      TIniFileEx ini(Ini());
       for (int r = 0; r < kRounds; ++r) {
         TStringList lines{"round=" + std::to_string(r), "thread=" + std::to_string(t)};
         ini.WriteSectionValuesFast("Fast" + std::to_string(t), lines);
@@ -212,7 +212,7 @@ TEST_F(IniFileTest, ConcurrentWritersOnOneFileLoseNothing) {
     });
   }
   for (auto& th : threads) th.join();
-  TIniFileEx ini(kIni);
+  TIniFileEx ini(Ini());
   for (int t = 0; t < kThreads; ++t) {
     TStringList lines;
     ini.ReadSectionValuesFast("Fast" + std::to_string(t), lines);

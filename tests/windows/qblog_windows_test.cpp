@@ -54,7 +54,7 @@ class QbLogWindowsTest : public test::HostFixture {
     return static_cast<long>(v);
   }
 
-  fs::path DataRoot() const { return root_ / "ProgramData" / "Quillbox"; }
+  fs::path DataRoot() const { return test::FsPath(test::TestPath("C:\\ProgramData\\Quillbox")); }
 };
 
 TEST_F(QbLogWindowsTest, WordPerfectDialogsOffAndBackOn) {
@@ -128,7 +128,7 @@ TEST_F(QbLogWindowsTest, CloseAllTerminatesAWindowThatIgnoresTheRequest) {
 // Outlook is not installed under Wine: regsvr32 registers the library, the
 // add-in cannot be reached, and the box says so; its answer is scripted.
 TEST_F(QbLogWindowsTest, RegisterAddinWithMessage) {
-  const fs::path install = root_ / "Program Files" / "Quillbox";
+  const fs::path install = test::FsPath(test::TestPath("C:\\Program Files\\Quillbox"));
   fs::create_directories(install / "Main");
   fs::copy_file(test::BinPath("QbTestAddin").replace_extension(".dll"), install / "Main" / "QuillboxAddin.dll");
   utils::RegWriteString(kHKeyLocalMachine, kSuiteKey, "InstallRoot", win32::Narrow(install.native()));
