@@ -67,6 +67,16 @@ std::vector<LaunchRecord> ReadLaunchLog() {
 
 void ClearLaunchLog() { EmulatedOnly("ClearLaunchLog"); }
 
+std::vector<ShellFileOpRecord> ReadShellFileOpLog() {
+  EmulatedOnly("ReadShellFileOpLog");
+  return {};
+}
+
+std::vector<RecycledItem> ListRecycleBin() {
+  EmulatedOnly("ListRecycleBin");
+  return {};
+}
+
 namespace reg {
 Long SetKeyReadOnly(HKey, std::string_view, bool) {
   EmulatedOnly("reg::SetKeyReadOnly");

@@ -1,13 +1,11 @@
 // Whole text files, file and folder queries, attributes, access and shortcuts.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
+#include "file_setup.h"
 #include "files_test_holder.h"
 #include "host_fixture.h"
 #include "platform/datetime.h"
@@ -21,13 +19,21 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = qb::platform;
 
+// A fixed path of the test machine (on its own fresh C:\).
+std::string W(const std::string& windowsPath) { return test::TestPath(windowsPath); }
+
 class FilesTest : public test::HostFixture {
  protected:
-  fs::path C(const std::string& rel) { return root_ / "drive_c" / rel; }
+  // Where std::filesystem finds a path below C:\ ("dir/name").
+  fs::path C(std::string rel) {
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    return test::FsPath(W("C:\\" + rel));
+  }
   void Make(const std::string& rel, const std::string& bytes = "x") { test::WriteFile(C(rel), bytes); }
   void SetMTime(const std::string& rel, std::int64_t seconds, long nanoseconds = 0) {
-    struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, C(rel).c_str(), times, 0), 0);
+    std::string windows = "C:\\" + rel;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    ASSERT_TRUE(test::SetLastWriteTime(W(windows), seconds, nanoseconds)) << rel;
   }
 };
 
@@ -52,18 +58,18 @@ TEST_F(FilesTest, LoadTextFileDetectsEveryByteOrderMark) {
   for (const auto& c : cases) {
     Make(std::string("t/") + c.name + ".txt", c.bytes);
     std::string text = "stale";
-    ASSERT_TRUE(LoadTextFile(std::string("C:\\t\\") + c.name + ".txt", text)) << c.name;
+    ASSERT_TRUE(LoadTextFile(W("C:\\t\\") + c.name + ".txt", text)) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
   }
 }
 
 TEST_F(FilesTest, LoadTextFileOfAMissingFileFailsWithAnEmptyText) {
   std::string text = "stale";
-  EXPECT_FALSE(LoadTextFile("C:\\nowhere\\none.txt", text));
+  EXPECT_FALSE(LoadTextFile(W("C:\\nowhere\\none.txt"), text));
   EXPECT_EQ(text, "");
   fs::create_directories(C("folder.txt"));
   text = "stale";
-  EXPECT_FALSE(LoadTextFile("C:\\folder.txt", text));
+  EXPECT_FALSE(LoadTextFile(W("C:\\folder.txt"), text));
   EXPECT_EQ(text, "");
 }
 
@@ -81,10 +87,10 @@ TEST_F(FilesTest, SaveTextFileWritesAnsiLinesEndedByCrLf) {
       {"\xD0\xB4\xD0\xB0", "\xEF\xBB\xBF\xD0\xB4\xD0\xB0\r\n"},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(SaveTextFile("C:\\out\\f.txt", c.text));
+    ASSERT_TRUE(SaveTextFile(W("C:\\out\\f.txt"), c.text));
     EXPECT_EQ(test::ReadFile(C("out/f.txt")), c.bytes);
     std::string back;
-    ASSERT_TRUE(LoadTextFile("C:\\out\\f.txt", back));
+    ASSERT_TRUE(LoadTextFile(W("C:\\out\\f.txt"), back));
     TStringList lines;
     lines.SetText(c.text);
     EXPECT_EQ(back, lines.Text());
@@ -93,40 +99,40 @@ TEST_F(FilesTest, SaveTextFileWritesAnsiLinesEndedByCrLf) {
 
 TEST_F(FilesTest, SaveTextFileRefusesBlankPathsAndMissingFolders) {
   EXPECT_FALSE(SaveTextFile("", "x"));
-  EXPECT_FALSE(SaveTextFile("C:\\missing\\f.txt", "x"));
+  EXPECT_FALSE(SaveTextFile(W("C:\\missing\\f.txt"), "x"));
   EXPECT_FALSE(SaveTextFile("bare.txt", "x"));
   EXPECT_FALSE(fs::exists(C("missing")));
 }
 
 TEST_F(FilesTest, SaveTextFileKeepsAHiddenFileHidden) {
   Make("h.txt", "old");
-  ASSERT_TRUE(HideFile("C:\\h.txt"));
-  ASSERT_TRUE(SaveTextFile("C:\\h.txt", "new"));
+  ASSERT_TRUE(HideFile(W("C:\\h.txt")));
+  ASSERT_TRUE(SaveTextFile(W("C:\\h.txt"), "new"));
   EXPECT_EQ(test::ReadFile(C("h.txt")), "new\r\n");
-  EXPECT_TRUE(pf::GetFileAttributes("C:\\h.txt") & pf::fa::kHidden);
+  EXPECT_TRUE(pf::GetFileAttributes(W("C:\\h.txt")) & pf::fa::kHidden);
 }
 
 TEST_F(FilesTest, TextFilesHeldByAnotherProcessAreRetriedUntilReleased) {
   Make("shared.txt", "first\r\n");
   {
-    test::FileHolder holder("C:\\shared.txt", pf::access::kGenericRead | pf::access::kGenericWrite,
+    test::FileHolder holder(W("C:\\shared.txt"), pf::access::kGenericRead | pf::access::kGenericWrite,
                             pf::share::kNone, 700);
     ASSERT_TRUE(holder.Holding());
-    EXPECT_TRUE(IsFileInUse("C:\\shared.txt"));
+    EXPECT_TRUE(IsFileInUse(W("C:\\shared.txt")));
     std::string text;
-    EXPECT_TRUE(LoadTextFile("C:\\shared.txt", text));
+    EXPECT_TRUE(LoadTextFile(W("C:\\shared.txt"), text));
     EXPECT_EQ(text, "first\r\n");
   }
   {
-    test::FileHolder holder("C:\\shared.txt", pf::access::kGenericRead, pf::share::kRead, 700);
+    test::FileHolder holder(W("C:\\shared.txt"), pf::access::kGenericRead, pf::share::kRead, 700);
     ASSERT_TRUE(holder.Holding());
     // A reader does not keep others from reading, but it keeps writers out.
     std::string text;
-    EXPECT_TRUE(LoadTextFile("C:\\shared.txt", text));
-    EXPECT_TRUE(IsFileInUse("C:\\shared.txt"));
-    EXPECT_TRUE(SaveTextFile("C:\\shared.txt", "second"));
+    EXPECT_TRUE(LoadTextFile(W("C:\\shared.txt"), text));
+    EXPECT_TRUE(IsFileInUse(W("C:\\shared.txt")));
+    EXPECT_TRUE(SaveTextFile(W("C:\\shared.txt"), "second"));
   }
-  EXPECT_FALSE(IsFileInUse("C:\\shared.txt"));
+  EXPECT_FALSE(IsFileInUse(W("C:\\shared.txt")));
   EXPECT_EQ(test::ReadFile(C("shared.txt")), "second\r\n");
 }
 
@@ -134,19 +140,25 @@ TEST_F(FilesTest, TextFilesHeldByAnotherProcessAreRetriedUntilReleased) {
 
 TEST_F(FilesTest, ExistenceOfFilesAndFolders) {
   Make("d/f.txt");
-  fs::create_directory_symlink(C("d"), C("link"));
-  EXPECT_TRUE(DirExists("C:\\d"));
-  EXPECT_TRUE(DirExists("c:\\D\\"));
-  EXPECT_TRUE(DirExists("C:\\link"));
-  EXPECT_FALSE(DirExists("C:\\d\\f.txt"));
-  EXPECT_FALSE(DirExists("C:\\none"));
+  EXPECT_TRUE(DirExists(W("C:\\d")));
+  EXPECT_TRUE(DirExists(W("c:\\D\\")));
+  EXPECT_FALSE(DirExists(W("C:\\d\\f.txt")));
+  EXPECT_FALSE(DirExists(W("C:\\none")));
   EXPECT_FALSE(DirExists(""));
-  EXPECT_TRUE(FileExists("C:\\d\\F.TXT"));
-  EXPECT_FALSE(FileExists("C:\\d"));
+  EXPECT_TRUE(FileExists(W("C:\\d\\F.TXT")));
+  EXPECT_FALSE(FileExists(W("C:\\d")));
   EXPECT_FALSE(FileExists(""));
-  EXPECT_TRUE(ForceDirectories("C:\\a\\b\\c\\"));
-  EXPECT_TRUE(DirExists("C:\\a\\b\\c"));
-  EXPECT_FALSE(ForceDirectories("C:\\d\\f.txt\\sub"));
+  EXPECT_TRUE(ForceDirectories(W("C:\\a\\b\\c\\")));
+  EXPECT_TRUE(DirExists(W("C:\\a\\b\\c")));
+  EXPECT_FALSE(ForceDirectories(W("C:\\d\\f.txt\\sub")));
+}
+
+TEST_F(FilesTest, ALinkToAFolderIsAFolder) {
+  Make("d/f.txt");
+  ASSERT_TRUE(test::MakeFolderLink(W("C:\\link"), W("C:\\d")));
+  EXPECT_TRUE(DirExists(W("C:\\link")));
+  EXPECT_TRUE(FileExists(W("C:\\link\\f.txt")));
+  EXPECT_FALSE(FileExists(W("C:\\link")));
 }
 
 TEST_F(FilesTest, FileDatesAreLocalTimeToTwoSeconds) {
@@ -156,45 +168,45 @@ TEST_F(FilesTest, FileDatesAreLocalTimeToTwoSeconds) {
   SetMTime("f.txt", odd, 900000000);
   SetMTime("folder", odd, 0);
   const pf::TDateTime even = pf::UnixTimeToLocalDateTime(odd - 1, 0);
-  EXPECT_DOUBLE_EQ(GetFileDate("C:\\f.txt"), even);
-  EXPECT_DOUBLE_EQ(GetFolderDate("C:\\folder\\"), even);
-  EXPECT_EQ(GetFileDate("C:\\folder"), 0);  // a folder is no file
-  EXPECT_EQ(GetFileDate("C:\\none.txt"), 0);
-  EXPECT_EQ(GetFolderDate("C:\\none"), 0);
-  EXPECT_EQ(GetFolderDate("C:\\f.txt"), 0);
-  ASSERT_TRUE(HideFile("C:\\folder"));
-  EXPECT_EQ(GetFolderDate("C:\\folder"), 0);  // hidden entries have no date here
+  EXPECT_DOUBLE_EQ(GetFileDate(W("C:\\f.txt")), even);
+  EXPECT_DOUBLE_EQ(GetFolderDate(W("C:\\folder\\")), even);
+  EXPECT_EQ(GetFileDate(W("C:\\folder")), 0);  // a folder is no file
+  EXPECT_EQ(GetFileDate(W("C:\\none.txt")), 0);
+  EXPECT_EQ(GetFolderDate(W("C:\\none")), 0);
+  EXPECT_EQ(GetFolderDate(W("C:\\f.txt")), 0);
+  ASSERT_TRUE(HideFile(W("C:\\folder")));
+  EXPECT_EQ(GetFolderDate(W("C:\\folder")), 0);  // hidden entries have no date here
 }
 
 TEST_F(FilesTest, CreationDateTakesTheFirstMatchWithMilliseconds) {
   Make("c/a1.txt");
   pf::FileAttributeData data;
-  ASSERT_TRUE(pf::GetFileAttributesEx("C:\\c\\a1.txt", &data));
+  ASSERT_TRUE(pf::GetFileAttributesEx(W("C:\\c\\a1.txt"), &data));
   const std::int64_t ms = pf::FileTimeNanoseconds(data.creationTime) / 1000000;
   const pf::TDateTime expected =
       pf::UnixTimeToLocalDateTime(pf::FileTimeUnixSeconds(data.creationTime), ms * 1000000);
-  ASSERT_TRUE(HideFile("C:\\c\\a1.txt"));
-  EXPECT_DOUBLE_EQ(GetFileCreationDate("C:\\c\\a?.txt"), expected);
-  EXPECT_DOUBLE_EQ(GetFileCreationDate("C:\\c\\a1.txt"), expected);
-  EXPECT_EQ(GetFileCreationDate("C:\\c\\b*.txt"), 0);
+  ASSERT_TRUE(HideFile(W("C:\\c\\a1.txt")));
+  EXPECT_DOUBLE_EQ(GetFileCreationDate(W("C:\\c\\a?.txt")), expected);
+  EXPECT_DOUBLE_EQ(GetFileCreationDate(W("C:\\c\\a1.txt")), expected);
+  EXPECT_EQ(GetFileCreationDate(W("C:\\c\\b*.txt")), 0);
 }
 
 TEST_F(FilesTest, FileAgesAreWholeUnitsAndMinusOneWhenMissing) {
   Make("old.txt");
   const std::int64_t now = ::time(nullptr);
   SetMTime("old.txt", now - (3 * 86400 + 2 * 3600 + 10));
-  EXPECT_EQ(GetFileAgeDays("C:\\old.txt"), 3);
-  const std::int64_t minutes = GetFileAgeMinutes("C:\\old.txt");
+  EXPECT_EQ(GetFileAgeDays(W("C:\\old.txt")), 3);
+  const std::int64_t minutes = GetFileAgeMinutes(W("C:\\old.txt"));
   EXPECT_GE(minutes, 3 * 1440 + 120);
   EXPECT_LE(minutes, 3 * 1440 + 121);
-  const std::int64_t seconds = GetFileAgeSeconds("C:\\old.txt");
+  const std::int64_t seconds = GetFileAgeSeconds(W("C:\\old.txt"));
   EXPECT_GE(seconds, 3 * 86400 + 7200 + 8);
   EXPECT_LE(seconds, 3 * 86400 + 7200 + 70);
   // A date in the future counts as far away.
   Make("future.txt");
   SetMTime("future.txt", now + 2 * 86400 + 3600);
-  EXPECT_EQ(GetFileAgeDays("C:\\future.txt"), 2);
-  for (auto f : {GetFileAgeSeconds, GetFileAgeMinutes, GetFileAgeDays}) EXPECT_EQ(f("C:\\none.txt"), -1);
+  EXPECT_EQ(GetFileAgeDays(W("C:\\future.txt")), 2);
+  for (auto f : {GetFileAgeSeconds, GetFileAgeMinutes, GetFileAgeDays}) EXPECT_EQ(f(W("C:\\none.txt")), -1);
 }
 
 TEST_F(FilesTest, FileSizesInBytesAndThousands) {
@@ -207,88 +219,126 @@ TEST_F(FilesTest, FileSizesInBytesAndThousands) {
                {"n1000", 1000, 1000, 1}, {"n1500", 1500, 1500, 1}, {"n2000", 2000, 2000, 2}};
   for (const auto& c : cases) {
     Make(c.name, std::string(static_cast<std::size_t>(c.size), 'b'));
-    EXPECT_EQ(GetFileSize(std::string("C:\\") + c.name), c.bytes) << c.name;
-    EXPECT_EQ(GetFileSizeKB(std::string("C:\\") + c.name), c.kb) << c.name;
+    EXPECT_EQ(GetFileSize(std::string(W("C:\\")) + c.name), c.bytes) << c.name;
+    EXPECT_EQ(GetFileSizeKB(std::string(W("C:\\")) + c.name), c.kb) << c.name;
   }
-  EXPECT_EQ(GetFileSize("C:\\none"), -1);
-  EXPECT_EQ(GetFileSizeKB("C:\\none"), -1);
+  EXPECT_EQ(GetFileSize(W("C:\\none")), -1);
+  EXPECT_EQ(GetFileSizeKB(W("C:\\none")), -1);
   // Past the signed 32-bit range (a sparse file): the largest number, not a wrap.
   Make("big");
-  ASSERT_EQ(::truncate(C("big").c_str(), 5LL * 1024 * 1024 * 1024), 0);
-  EXPECT_EQ(GetFileSize("C:\\big"), 2147483647);
+  ASSERT_TRUE(test::SetSparseFileSize(W("C:\\big"), 5ULL * 1024 * 1024 * 1024));
+  EXPECT_EQ(GetFileSize(W("C:\\big")), 2147483647);
 }
 
 TEST_F(FilesTest, FileInUseAndSignatures) {
   Make("sig.bin", std::string("\x25\x50\x44\x46\x2D\x00\xFF", 7));
-  EXPECT_FALSE(IsFileInUse("C:\\sig.bin"));
-  EXPECT_FALSE(IsFileInUse("C:\\none.bin"));
-  EXPECT_EQ(GetFileSignature("C:\\sig.bin", 4), "25504446");
-  EXPECT_EQ(GetFileSignature("C:\\sig.bin", 100), "255044462D00FF");
-  EXPECT_EQ(GetFileSignature("C:\\sig.bin", 0), "");
-  EXPECT_EQ(GetFileSignature("C:\\none.bin", 4), "");
-  // A read-only file cannot be opened for writing: in use, as on Windows.
-  ASSERT_TRUE(pf::SetFileAttributes("C:\\sig.bin", pf::fa::kReadOnly));
-  EXPECT_TRUE(IsFileInUse("C:\\sig.bin"));
-  EXPECT_EQ(GetFileSignature("C:\\sig.bin", 2), "2550");
+  EXPECT_FALSE(IsFileInUse(W("C:\\sig.bin")));
+  EXPECT_FALSE(IsFileInUse(W("C:\\none.bin")));
+  EXPECT_EQ(GetFileSignature(W("C:\\sig.bin"), 4), "25504446");
+  EXPECT_EQ(GetFileSignature(W("C:\\sig.bin"), 100), "255044462D00FF");
+  EXPECT_EQ(GetFileSignature(W("C:\\sig.bin"), 0), "");
+  EXPECT_EQ(GetFileSignature(W("C:\\none.bin"), 4), "");
+}
+
+// A read-only file cannot be opened for writing: in use, as on Windows.
+TEST_F(FilesTest, AReadOnlyFileIsInUseButReadable) {
+  Make("sig.bin", std::string("\x25\x50\x44\x46", 4));
+  ASSERT_TRUE(pf::SetFileAttributes(W("C:\\sig.bin"), pf::fa::kReadOnly));
+  EXPECT_TRUE(IsFileInUse(W("C:\\sig.bin")));
+  EXPECT_EQ(GetFileSignature(W("C:\\sig.bin"), 2), "2550");
 }
 
 // --- Attributes, access and shortcuts
 
 TEST_F(FilesTest, HideAndUnhideReportOnlyAChange) {
   Make("h.txt");
-  EXPECT_FALSE(UnhideFile("C:\\h.txt"));
-  EXPECT_TRUE(HideFile("C:\\h.txt"));
-  EXPECT_FALSE(HideFile("C:\\h.txt"));
-  EXPECT_EQ(pf::GetFileAttributes("C:\\h.txt"), pf::fa::kHidden | pf::fa::kArchive);
-  EXPECT_TRUE(UnhideFile("C:\\h.txt"));
-  EXPECT_EQ(pf::GetFileAttributes("C:\\h.txt"), pf::fa::kArchive);
-  EXPECT_FALSE(HideFile("C:\\none.txt"));
+  EXPECT_FALSE(UnhideFile(W("C:\\h.txt")));
+  EXPECT_TRUE(HideFile(W("C:\\h.txt")));
+  EXPECT_FALSE(HideFile(W("C:\\h.txt")));
+  EXPECT_EQ(pf::GetFileAttributes(W("C:\\h.txt")), pf::fa::kHidden | pf::fa::kArchive);
+  EXPECT_TRUE(UnhideFile(W("C:\\h.txt")));
+  EXPECT_EQ(pf::GetFileAttributes(W("C:\\h.txt")), pf::fa::kArchive);
+  EXPECT_FALSE(HideFile(W("C:\\none.txt")));
   EXPECT_FALSE(HideFile(""));
+}
+
+// Everyone's rights on a path: what its allowing entries grant (0: none).
+pf::DWord EveryoneRights(const std::string& path, pf::DWord* inheritance = nullptr) {
+  pf::Sid everyone;
+  EXPECT_TRUE(pf::AllocateAndInitializeSid(pf::kSecurityWorldAuthority, {pf::kSecurityWorldRid}, &everyone));
+  pf::Acl acl;
+  EXPECT_EQ(pf::GetNamedSecurityInfo(path, pf::kSeFileObject, pf::kDaclSecurityInformation, &acl),
+            pf::win::kErrorSuccess)
+      << path;
+  pf::DWord rights = 0;
+  for (const auto& e : acl.entries) {
+    if (!e.allow || e.trustee != everyone) continue;
+    rights |= e.mask;
+    if (inheritance) *inheritance |= e.inheritance;
+  }
+  return rights;
+}
+
+// Whether rights let a reader read and a writer write (full control, as the
+// generic right or mapped to the file rights, does).
+bool ReadAndWrite(pf::DWord rights) {
+  const pf::DWord both = pf::ace::kFileGenericRead | pf::ace::kFileGenericWrite;
+  return (rights & pf::access::kGenericAll) || (rights & both) == both;
 }
 
 TEST_F(FilesTest, GrantEveryoneAccessOpensFilesAndFoldersToAll) {
   Make("data/doc.txt");
-  ASSERT_EQ(::chmod(C("data").c_str(), 0700), 0);
-  ASSERT_EQ(::chmod(C("data/doc.txt").c_str(), 0600), 0);
-  EXPECT_TRUE(GrantEveryoneAccess("C:\\data"));
-  EXPECT_TRUE(GrantEveryoneAccess("C:\\data\\doc.txt"));
-  struct stat st;
-  ASSERT_EQ(::stat(C("data").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0007, 0007u);
-  ASSERT_EQ(::stat(C("data/doc.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0006, 0006u);
-  EXPECT_FALSE(GrantEveryoneAccess("C:\\none"));
+  // Everyone's own entries go first; what the folder holding the test
+  // passes on may stay, but it must not let everyone write yet.
+  for (const char* path : {"C:\\data", "C:\\data\\doc.txt"}) {
+    pf::Acl acl;
+    ASSERT_EQ(pf::GetNamedSecurityInfo(W(path), pf::kSeFileObject, pf::kDaclSecurityInformation, &acl),
+              pf::win::kErrorSuccess);
+    std::erase_if(acl.entries,
+                  [](const pf::AccessEntry& e) { return e.trustee.authority == pf::kSecurityWorldAuthority; });
+    ASSERT_EQ(pf::SetNamedSecurityInfo(W(path), pf::kSeFileObject, pf::kDaclSecurityInformation, acl),
+              pf::win::kErrorSuccess);
+    ASSERT_FALSE(ReadAndWrite(EveryoneRights(W(path)))) << path;
+  }
+  EXPECT_TRUE(GrantEveryoneAccess(W("C:\\data")));
+  EXPECT_TRUE(GrantEveryoneAccess(W("C:\\data\\doc.txt")));
+  pf::DWord inheritance = 0;
+  EXPECT_TRUE(ReadAndWrite(EveryoneRights(W("C:\\data"), &inheritance)));
+  // What is made in the folder later opens to everyone too.
+  EXPECT_EQ(inheritance & pf::ace::kSubContainersAndObjectsInherit, pf::ace::kSubContainersAndObjectsInherit);
+  EXPECT_TRUE(ReadAndWrite(EveryoneRights(W("C:\\data\\doc.txt"))));
+  EXPECT_FALSE(GrantEveryoneAccess(W("C:\\none")));
   EXPECT_FALSE(GrantEveryoneAccess("  "));
 }
 
 TEST_F(FilesTest, ShortcutsRoundTripThroughLinkFiles) {
   Make("Docs/report.pdf");
-  CreateShortcut("C:\\Links\\report.lnk", "C:\\Docs\\report.pdf");  // folder missing: ignored
+  CreateShortcut(W("C:\\Links\\report.lnk"), W("C:\\Docs\\report.pdf"));  // folder missing: ignored
   EXPECT_FALSE(fs::exists(C("Links")));
   fs::create_directories(C("Links"));
-  CreateShortcut("C:\\Links\\report.LNK", "C:\\Docs\\report.pdf");
-  EXPECT_EQ(GetShortcutTarget("C:\\Links\\report.lnk"), "C:\\Docs\\report.pdf");
+  CreateShortcut(W("C:\\Links\\report.LNK"), W("C:\\Docs\\report.pdf"));
+  EXPECT_EQ(GetShortcutTarget(W("C:\\Links\\report.lnk")), W("C:\\Docs\\report.pdf"));
   pf::ShellLink link;
-  ASSERT_EQ(pf::LoadShellLink("C:\\Links\\report.lnk", &link), pf::win::kErrorSuccess);
-  EXPECT_EQ(link.workingDirectory, "C:\\Docs\\");
+  ASSERT_EQ(pf::LoadShellLink(W("C:\\Links\\report.lnk"), &link), pf::win::kErrorSuccess);
+  EXPECT_EQ(link.workingDirectory, W("C:\\Docs\\"));
   // Replaced, and the target need not exist.
-  CreateShortcut("C:\\Links\\report.lnk", "\\\\server\\share\\gone.doc");
-  EXPECT_EQ(GetShortcutTarget("C:\\Links\\report.lnk"), "\\\\server\\share\\gone.doc");
+  CreateShortcut(W("C:\\Links\\report.lnk"), "\\\\server\\share\\gone.doc");
+  EXPECT_EQ(GetShortcutTarget(W("C:\\Links\\report.lnk")), "\\\\server\\share\\gone.doc");
   // Only ".lnk" names.
-  CreateShortcut("C:\\Links\\report.txt", "C:\\Docs\\report.pdf");
+  CreateShortcut(W("C:\\Links\\report.txt"), W("C:\\Docs\\report.pdf"));
   EXPECT_FALSE(fs::exists(C("Links/report.txt")));
   fs::copy_file(C("Links/report.LNK"), C("Links/copy.dat"));  // named as first written
-  EXPECT_EQ(GetShortcutTarget("C:\\Links\\copy.dat"), "");
-  EXPECT_EQ(GetShortcutTarget("C:\\Links\\none.lnk"), "");
+  EXPECT_EQ(GetShortcutTarget(W("C:\\Links\\copy.dat")), "");
+  EXPECT_EQ(GetShortcutTarget(W("C:\\Links\\none.lnk")), "");
   Make("Links/broken.lnk", "garbage");
-  EXPECT_EQ(GetShortcutTarget("C:\\Links\\broken.lnk"), "");
+  EXPECT_EQ(GetShortcutTarget(W("C:\\Links\\broken.lnk")), "");
 }
 
 TEST_F(FilesTest, ShortcutTargetsFitAWindowsPathBuffer) {
   fs::create_directories(C("L"));
-  const std::string longTarget = "C:\\" + std::string(300, 'x') + ".txt";
-  CreateShortcut("C:\\L\\long.lnk", longTarget);
-  EXPECT_EQ(GetShortcutTarget("C:\\L\\long.lnk"), longTarget.substr(0, 259));
+  const std::string longTarget = W("C:\\") + std::string(300, 'x') + ".txt";
+  CreateShortcut(W("C:\\L\\long.lnk"), longTarget);
+  EXPECT_EQ(GetShortcutTarget(W("C:\\L\\long.lnk")), longTarget.substr(0, 259));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Shell file operations with the suite's option sets, and removal.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
+#include "file_setup.h"
 #include "files_test_holder.h"
 #include "host_fixture.h"
 #include "platform/emulated/host.h"
@@ -19,9 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = qb::platform;
 
+// A fixed path of the test machine (on its own fresh C:\).
+std::string W(const std::string& windowsPath) { return test::TestPath(windowsPath); }
+
+// "dir/name" below C:\ as a Windows path.
+std::string OnC(std::string rel) {
+  std::replace(rel.begin(), rel.end(), '/', '\\');
+  return W("C:\\" + rel);
+}
+
 class ShellOpsTest : public test::HostFixture {
  protected:
-  fs::path C(const std::string& rel) { return root_ / "drive_c" / rel; }
+  fs::path C(const std::string& rel) { return test::FsPath(OnC(rel)); }
   void Make(const std::string& rel, const std::string& bytes = "x") { test::WriteFile(C(rel), bytes); }
   pf::ShellFileOpRecord LastRequest() {
     auto log = pf::ReadShellFileOpLog();
@@ -30,8 +38,7 @@ class ShellOpsTest : public test::HostFixture {
   }
   void Age(const std::string& rel, double days) {
     const std::int64_t t = ::time(nullptr) - static_cast<std::int64_t>(days * 86400);
-    struct timespec times[2] = {{t, 0}, {t, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, C(rel).c_str(), times, 0), 0);
+    ASSERT_TRUE(test::SetLastWriteTime(OnC(rel), t)) << rel;
   }
 };
 
@@ -48,11 +55,11 @@ TEST_F(ShellOpsTest, DeleteItemOptionFlags) {
   };
   for (const auto& c : cases) {
     Make("victim.txt");
-    DeleteItem("C:\\victim.txt", c.showErrors, c.showProgress, c.permanent, c.confirm);
+    DeleteItem(W("C:\\victim.txt"), c.showErrors, c.showProgress, c.permanent, c.confirm);
     const auto r = LastRequest();
     EXPECT_EQ(r.func, pf::fo::kDelete);
     EXPECT_EQ(r.flags, c.flags) << std::hex << c.flags;
-    EXPECT_EQ(r.from, std::vector<std::string>{"C:\\victim.txt"});
+    EXPECT_EQ(r.from, std::vector<std::string>{W("C:\\victim.txt")});
     EXPECT_FALSE(fs::exists(C("victim.txt")));
   }
 }
@@ -69,8 +76,8 @@ TEST_F(ShellOpsTest, CopyAndMoveOptionFlags) {
       {true, true, true, true, 0x0A40},
   };
   for (const auto& c : cases) {
-    const bool ok = c.move ? MoveItem("C:\\src\\a.txt", "C:\\dst\\a.txt", c.showErrors, c.showProgress, c.confirm)
-                           : CopyItem("C:\\src\\a.txt", "C:\\dst\\a.txt", c.showErrors, c.showProgress, c.confirm);
+    const bool ok = c.move ? MoveItem(W("C:\\src\\a.txt"), W("C:\\dst\\a.txt"), c.showErrors, c.showProgress, c.confirm)
+                           : CopyItem(W("C:\\src\\a.txt"), W("C:\\dst\\a.txt"), c.showErrors, c.showProgress, c.confirm);
     EXPECT_TRUE(ok);
     const auto r = LastRequest();
     EXPECT_EQ(r.func, c.move ? pf::fo::kMove : pf::fo::kCopy);
@@ -82,32 +89,32 @@ TEST_F(ShellOpsTest, CopyAndMoveOptionFlags) {
 
 TEST_F(ShellOpsTest, OneTrailingBackslashGoesExceptForCopies) {
   Make("tree/a.txt");
-  EXPECT_TRUE(CopyItem("C:\\tree\\", "C:\\copy", false, false, false));
-  EXPECT_EQ(LastRequest().from, std::vector<std::string>{"C:\\tree\\"});
+  EXPECT_TRUE(CopyItem(W("C:\\tree\\"), W("C:\\copy"), false, false, false));
+  EXPECT_EQ(LastRequest().from, std::vector<std::string>{W("C:\\tree\\")});
   EXPECT_TRUE(fs::exists(C("copy/a.txt")));
-  EXPECT_TRUE(MoveItem("C:\\copy\\", "C:\\moved", false, false, false));
-  EXPECT_EQ(LastRequest().from, std::vector<std::string>{"C:\\copy"});
-  EXPECT_TRUE(DeleteItem("C:\\moved\\", false, false, true, false));
-  EXPECT_EQ(LastRequest().from, std::vector<std::string>{"C:\\moved"});
+  EXPECT_TRUE(MoveItem(W("C:\\copy\\"), W("C:\\moved"), false, false, false));
+  EXPECT_EQ(LastRequest().from, std::vector<std::string>{W("C:\\copy")});
+  EXPECT_TRUE(DeleteItem(W("C:\\moved\\"), false, false, true, false));
+  EXPECT_EQ(LastRequest().from, std::vector<std::string>{W("C:\\moved")});
   EXPECT_FALSE(fs::exists(C("moved")));
-  EXPECT_TRUE(ShellFileOperation("C:\\tree\\a.txt", "C:\\tree\\b.txt", kFofNoErrorUi, kFoRename));
+  EXPECT_TRUE(ShellFileOperation(W("C:\\tree\\a.txt"), W("C:\\tree\\b.txt"), kFofNoErrorUi, kFoRename));
   EXPECT_TRUE(fs::exists(C("tree/b.txt")));
 }
 
 TEST_F(ShellOpsTest, DeleteToTheRecycleBinUnlessPermanent) {
   Make("docs/keep.txt", "K");
   Make("docs/gone.txt", "G");
-  EXPECT_TRUE(DeleteItem("C:\\docs\\keep.txt", false, false, false, false));
-  EXPECT_TRUE(DeleteItem("C:\\docs\\gone.txt", false, false, true, false));
+  EXPECT_TRUE(DeleteItem(W("C:\\docs\\keep.txt"), false, false, false, false));
+  EXPECT_TRUE(DeleteItem(W("C:\\docs\\gone.txt"), false, false, true, false));
   const auto bin = pf::ListRecycleBin();
   ASSERT_EQ(bin.size(), 1u);
-  EXPECT_EQ(bin[0].originalPath, "C:\\docs\\keep.txt");
+  EXPECT_EQ(bin[0].originalPath, W("C:\\docs\\keep.txt"));
   EXPECT_EQ(test::ReadFile(bin[0].storedPath), "K");
-  EXPECT_FALSE(DeleteItem("C:\\docs\\none.txt", false, false, true, false));
+  EXPECT_FALSE(DeleteItem(W("C:\\docs\\none.txt"), false, false, true, false));
   // A refused confirmation is an aborted operation.
   Make("docs/asked.txt");
   qb::test::SetEnv("QB_SHELL_CONFIRM", "no");
-  EXPECT_FALSE(DeleteItem("C:\\docs\\asked.txt", false, false, true, true));
+  EXPECT_FALSE(DeleteItem(W("C:\\docs\\asked.txt"), false, false, true, true));
   qb::test::UnsetEnv("QB_SHELL_CONFIRM");
   EXPECT_TRUE(fs::exists(C("docs/asked.txt")));
 }
@@ -117,27 +124,27 @@ TEST_F(ShellOpsTest, RemoveItemTellsWhetherThePathIsGone) {
   Make("r/tree/deep/f.txt");
   EXPECT_FALSE(RemoveItem("", true));
   EXPECT_FALSE(RemoveItem("   ", true));
-  EXPECT_TRUE(RemoveItem("C:\\r\\none.txt", true));
-  EXPECT_TRUE(RemoveItem("C:\\r\\file.txt", true));
+  EXPECT_TRUE(RemoveItem(W("C:\\r\\none.txt"), true));
+  EXPECT_TRUE(RemoveItem(W("C:\\r\\file.txt"), true));
   EXPECT_FALSE(fs::exists(C("r/file.txt")));
-  EXPECT_TRUE(RemoveItem("C:\\r\\tree", false));
+  EXPECT_TRUE(RemoveItem(W("C:\\r\\tree"), false));
   EXPECT_FALSE(fs::exists(C("r/tree")));
   EXPECT_EQ(pf::ListRecycleBin().size(), 1u);
 
   Make("r/held.txt");
-  test::FileHolder holder("C:\\r\\held.txt", pf::access::kGenericRead, pf::share::kRead);
+  test::FileHolder holder(W("C:\\r\\held.txt"), pf::access::kGenericRead, pf::share::kRead);
   ASSERT_TRUE(holder.Holding());
-  EXPECT_FALSE(RemoveItem("C:\\r\\held.txt", true));
-  EXPECT_FALSE(RemoveItemWithRetries("C:\\r\\held.txt", -1, true));
+  EXPECT_FALSE(RemoveItem(W("C:\\r\\held.txt"), true));
+  EXPECT_FALSE(RemoveItemWithRetries(W("C:\\r\\held.txt"), -1, true));
   EXPECT_TRUE(fs::exists(C("r/held.txt")));
 }
 
 TEST_F(ShellOpsTest, RemoveItemWithRetriesOutwaitsAShortHolder) {
   Make("log.txt");
-  test::FileHolder holder("C:\\log.txt", pf::access::kGenericRead | pf::access::kGenericWrite,
+  test::FileHolder holder(W("C:\\log.txt"), pf::access::kGenericRead | pf::access::kGenericWrite,
                           pf::share::kRead, 1200);
   ASSERT_TRUE(holder.Holding());
-  EXPECT_TRUE(RemoveItemWithRetries("C:\\log.txt", 3, true));
+  EXPECT_TRUE(RemoveItemWithRetries(W("C:\\log.txt"), 3, true));
   EXPECT_FALSE(fs::exists(C("log.txt")));
 }
 
@@ -148,48 +155,48 @@ TEST_F(ShellOpsTest, DeleteOldFilesCountsWhatWentAway) {
   Age("o/older.log", 30);
   Age("o/old.txt", 30);
   Age("o/hidden.log", 30);
-  ASSERT_TRUE(HideFile("C:\\o\\hidden.log"));
-  EXPECT_EQ(DeleteOldFiles("C:\\o", "log", 0), 2);  // 0 days count as 1
+  ASSERT_TRUE(HideFile(W("C:\\o\\hidden.log")));
+  EXPECT_EQ(DeleteOldFiles(W("C:\\o"), "log", 0), 2);  // 0 days count as 1
   EXPECT_TRUE(fs::exists(C("o/new.log")));
   EXPECT_TRUE(fs::exists(C("o/day.log")));
   EXPECT_FALSE(fs::exists(C("o/old.log")));
   EXPECT_FALSE(fs::exists(C("o/older.log")));
   EXPECT_TRUE(fs::exists(C("o/old.txt")));
   EXPECT_TRUE(fs::exists(C("o/hidden.log")));
-  EXPECT_EQ(DeleteOldFiles("C:\\none", "log", 1), 0);
+  EXPECT_EQ(DeleteOldFiles(W("C:\\none"), "log", 1), 0);
   // A file that cannot go is not counted.
   Age("o/old.txt", 30);
-  test::FileHolder holder("C:\\o\\old.txt", pf::access::kGenericRead, pf::share::kRead);
+  test::FileHolder holder(W("C:\\o\\old.txt"), pf::access::kGenericRead, pf::share::kRead);
   ASSERT_TRUE(holder.Holding());
-  EXPECT_EQ(DeleteOldFiles("C:\\o", "txt", 5), 0);
+  EXPECT_EQ(DeleteOldFiles(W("C:\\o"), "txt", 5), 0);
 }
 
 TEST_F(ShellOpsTest, DeleteFilesInFolderReportsAFileThatStays) {
   for (const char* f : {"d/a.tmp", "d/b.tmp", "d/c.txt", "d/sub/e.tmp"}) Make(f);
-  EXPECT_TRUE(DeleteFilesInFolder("C:\\d", "tmp"));
+  EXPECT_TRUE(DeleteFilesInFolder(W("C:\\d"), "tmp"));
   EXPECT_FALSE(fs::exists(C("d/a.tmp")));
   EXPECT_FALSE(fs::exists(C("d/b.tmp")));
   EXPECT_TRUE(fs::exists(C("d/c.txt")));
   EXPECT_TRUE(fs::exists(C("d/sub/e.tmp")));
   Make("d/x.tmp");
   Make("d/y.tmp");
-  test::FileHolder holder("C:\\d\\x.tmp", pf::access::kGenericRead, pf::share::kRead);
+  test::FileHolder holder(W("C:\\d\\x.tmp"), pf::access::kGenericRead, pf::share::kRead);
   ASSERT_TRUE(holder.Holding());
-  EXPECT_FALSE(DeleteFilesInFolder("C:\\d", "tmp"));
+  EXPECT_FALSE(DeleteFilesInFolder(W("C:\\d"), "tmp"));
   EXPECT_FALSE(fs::exists(C("d/y.tmp")));  // the loop went on
-  EXPECT_TRUE(DeleteFilesInFolder("C:\\none", "tmp"));
+  EXPECT_TRUE(DeleteFilesInFolder(W("C:\\none"), "tmp"));
 }
 
 TEST_F(ShellOpsTest, CanWriteToFolderLeavesNothingBehind) {
   fs::create_directories(C("w"));
-  EXPECT_TRUE(CanWriteToFolder("C:\\w"));
-  EXPECT_TRUE(CanWriteToFolder("C:\\w\\"));
+  EXPECT_TRUE(CanWriteToFolder(W("C:\\w")));
+  EXPECT_TRUE(CanWriteToFolder(W("C:\\w\\")));
   EXPECT_TRUE(fs::is_empty(C("w")));
   const auto log = pf::ReadShellFileOpLog();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().from, std::vector<std::string>{"C:\\w\\CanAccess.txt"});
+  EXPECT_EQ(log.back().from, std::vector<std::string>{W("C:\\w\\CanAccess.txt")});
   EXPECT_EQ(log.back().flags, 0x0614);
-  EXPECT_FALSE(CanWriteToFolder("C:\\missing"));
+  EXPECT_FALSE(CanWriteToFolder(W("C:\\missing")));
   EXPECT_FALSE(CanWriteToFolder(""));
 }
 
