@@ -108,4 +108,56 @@ std::string MessageLogLine(std::string_view caption, std::string_view text) {
   return EscapeLogField(caption) + "\t" + EscapeLogField(text);
 }
 
+std::string MessageLogRecord(const LoggedMessage& message) {
+  return MessageLogLine(message.caption, message.text) + "\t" + std::to_string(message.type) + "\t" +
+         std::to_string(message.answer) + "\t" + std::to_string(message.owner) + "\n";
+}
+
+std::vector<LoggedMessage> ParseMessageLog(std::string_view content) {
+  std::vector<LoggedMessage> result;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view line = content.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t tab = line.find('\t', from);
+      fields.emplace_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+      if (tab == std::string_view::npos) break;
+      from = tab + 1;
+    }
+    LoggedMessage m;
+    m.caption = UnescapeLogField(fields[0]);
+    if (fields.size() > 1) m.text = UnescapeLogField(fields[1]);
+    try {
+      if (fields.size() > 2) m.type = static_cast<DWord>(std::stoul(fields[2]));
+      if (fields.size() > 3) m.answer = std::stoi(fields[3]);
+      if (fields.size() > 4) m.owner = static_cast<HWnd>(std::stoull(fields[4]));
+    } catch (...) {
+    }
+    result.push_back(std::move(m));
+  }
+  return result;
+}
+
+DialogAnswer ChooseDialogAnswer(const std::vector<int>& buttonIds, int defaultId, int scripted) {
+  if (scripted != 0 && std::find(buttonIds.begin(), buttonIds.end(), scripted) != buttonIds.end())
+    return {DialogAnswer::kButton, scripted};
+  if (scripted == id::kCancel || defaultId == 0) return {DialogAnswer::kEscape, id::kCancel};
+  return {DialogAnswer::kEnter, defaultId};
+}
+
+DWord BoxTypeForButtons(const std::vector<int>& buttonIds) {
+  auto has = [&](int id) { return std::find(buttonIds.begin(), buttonIds.end(), id) != buttonIds.end(); };
+  if (has(id::kYes) && has(id::kCancel)) return mb::kYesNoCancel;
+  if (has(id::kYes)) return mb::kYesNo;
+  if (has(id::kOk) && has(id::kCancel)) return mb::kOkCancel;
+  return mb::kOk;
+}
+
 }  // namespace qb::platform::shared

@@ -1,4 +1,4 @@
-// What only the emulated host has (its settings, its logs, read-only keys,
+// What only the emulated host has (its settings, its launch log, read-only keys,
 // emulated servers) does not exist on Windows. Tests that use it are listed
 // in their layer's windows-excluded.txt; should one be missed, the call
 // fails that test instead of the link failing for the whole program.
@@ -52,13 +52,6 @@ void EmulatedOnly(const char* name) {
 }  // namespace
 
 void SetHostSetting(std::string_view, std::string_view) { EmulatedOnly("SetHostSetting"); }
-
-std::vector<LoggedMessage> ReadMessageLog() {
-  EmulatedOnly("ReadMessageLog");
-  return {};
-}
-
-void ClearMessageLog() { EmulatedOnly("ClearMessageLog"); }
 
 std::vector<LaunchRecord> ReadLaunchLog() {
   EmulatedOnly("ReadLaunchLog");

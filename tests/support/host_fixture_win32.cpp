@@ -15,6 +15,7 @@
 
 #include "platform/host.h"
 #include "platform/paths.h"
+#include "platform/shared/message_box_script.h"
 #include "platform/shell.h"
 #include "platform/sysinfo.h"
 #include "platform/win32/test_overrides.h"
@@ -66,8 +67,12 @@ void HostFixture::SetUp() {
   ASSERT_TRUE(win32::SetTestOverrides(key, folders));
   platform::SetEnv(win32::kTestRegistryVariable, key);
   platform::SetEnv(win32::kTestFoldersVariable, folders);
-  // Unattended: a box takes its default answer unless a test scripts one.
-  platform::SetEnv("QB_MSGBOX_ANSWERS", "default");
+  // No person at the test machine, as on the emulated host: a box takes its
+  // default answer unless a test scripts one, and every process of the test
+  // logs the boxes it answered in one file.
+  UnsetEnv("QB_MSGBOX_ANSWERS");
+  platform::SetEnv(platform::shared::kUnattendedVariable, "1");
+  platform::SetEnv(platform::shared::kMessageLogVariable, win32::Narrow((root_ / L"messages.log").native()));
   g_drive = folders;
   if (g_savedSystemDrive.empty()) g_savedSystemDrive = platform::GetEnv("SYSTEMDRIVE").value_or("C:");
   SetEnv("SYSTEMDRIVE", g_drive);
@@ -92,7 +97,8 @@ void HostFixture::TearDown() {
   platform::ResetHostCaches();
   win32::SetTestOverrides("", "");
   for (const char* name :
-       {win32::kTestRegistryVariable, win32::kTestFoldersVariable, "QB_MSGBOX_ANSWERS", "QB_EXE_PATH"})
+       {win32::kTestRegistryVariable, win32::kTestFoldersVariable, "QB_MSGBOX_ANSWERS",
+        platform::shared::kUnattendedVariable, platform::shared::kMessageLogVariable, "QB_EXE_PATH"})
     UnsetEnv(name);
   if (!g_savedSystemDrive.empty()) SetEnv("SYSTEMDRIVE", g_savedSystemDrive);
   g_drive.clear();

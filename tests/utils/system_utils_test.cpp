@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "platform/emulated/host.h"
@@ -79,6 +81,39 @@ TEST_F(SystemUtilsTest, ShowMessageBoxModesAndCaption) {
   qb::test::UnsetEnv("QB_MSGBOX_ANSWERS");
   EXPECT_EQ(ShowMessageBox(42, "Numbers", 0), 1);
   EXPECT_EQ(platform::ReadMessageLog().back().text, "42");
+}
+
+// Shows a Yes/No box for each argument in a process of its own.
+int ShowBoxes(const std::vector<std::string>& args) {
+  for (const auto& text : args) ShowMessageBox(text, "Child", 2);
+  return 0;
+}
+const test::ChildRole kShowBoxes("show-boxes", &ShowBoxes);
+
+TEST_F(SystemUtilsTest, BoxesOfEveryProcessLandInOneLogInOrder) {
+  // Each process takes the script from its start.
+  qb::test::SetEnv("QB_MSGBOX_ANSWERS", "yes,yes");
+  EXPECT_EQ(ShowMessageBox("first", "", 2), 6);
+  auto child = test::StartRole("show-boxes", {"second", "third\tand\nmore", "fourth"});
+  ASSERT_EQ(child.Wait(60000), 0);
+  EXPECT_EQ(ShowMessageBox("fifth", "", 2), 6);
+  EXPECT_EQ(ShowMessageBox("sixth", "", 2), 7);  // used up: the default
+  const auto log = platform::ReadMessageLog();
+  ASSERT_EQ(log.size(), 6u);
+  const struct {
+    const char* caption;
+    const char* text;
+    int answer;
+  } expected[] = {{"Message", "first", 6},          {"Child", "second", 6}, {"Child", "third\tand\nmore", 6},
+                  {"Child", "fourth", 7},           {"Message", "fifth", 6}, {"Message", "sixth", 7}};
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].caption, expected[i].caption) << i;
+    EXPECT_EQ(log[i].text, expected[i].text) << i;
+    EXPECT_EQ(log[i].type, platform::mb::kYesNo) << i;
+    EXPECT_EQ(log[i].answer, expected[i].answer) << i;
+  }
+  platform::ClearMessageLog();
+  EXPECT_TRUE(platform::ReadMessageLog().empty());
 }
 
 TEST_F(SystemUtilsTest, OpenWithShellReportsFailures) {

@@ -258,15 +258,6 @@ void PostKey(HWnd window, DWord key) {
   PostMessage(window, wm::kKeyUp, key, static_cast<LParam>(0xC0000001u));
 }
 
-// The message-box type closest to a dialog's buttons, for the message log.
-DWord BoxTypeFor(const std::vector<int>& ids) {
-  auto has = [&](int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-  if (has(id::kYes) && has(id::kCancel)) return mb::kYesNoCancel;
-  if (has(id::kYes)) return mb::kYesNo;
-  if (has(id::kOk) && has(id::kCancel)) return mb::kOkCancel;
-  return mb::kOk;
-}
-
 }  // namespace
 
 ColorRef GetSysColor(int index) {
@@ -688,18 +679,13 @@ void TopLevelShown(HWnd window) {
     };
     walk(*f);
   }
-  int result;
-  if (target) {
-    PostMessage(target, bm::kClick, 0, 0);
-    result = answer;
-  } else if (answer == id::kCancel || defaultId == 0) {
-    PostKey(window, vk::kEscape);
-    result = id::kCancel;
-  } else {
-    PostKey(window, vk::kReturn);
-    result = defaultId;
+  const shared::DialogAnswer choice = shared::ChooseDialogAnswer(ids, defaultId, answer);
+  switch (choice.key) {
+    case shared::DialogAnswer::kButton: PostMessage(target, bm::kClick, 0, 0); break;
+    case shared::DialogAnswer::kEscape: PostKey(window, vk::kEscape); break;
+    case shared::DialogAnswer::kEnter: PostKey(window, vk::kReturn); break;
   }
-  AppendMessageLog(GetWindowText(window), text, BoxTypeFor(ids), result, owner);
+  AppendMessageLog(GetWindowText(window), text, shared::BoxTypeForButtons(ids), choice.result, owner);
 }
 
 bool SnapshotWindow(HWnd window, const std::filesystem::path& png, std::string* error) {

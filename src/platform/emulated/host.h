@@ -117,6 +117,7 @@
 
 #include "platform/host.h"
 #include "platform/registry.h"
+#include "platform/shared/message_box_script.h"
 #include "platform/win_types.h"
 
 namespace qb::platform {
@@ -207,14 +208,8 @@ std::vector<DesktopWindow> ListDesktopWindows();
 
 // --- The message log
 
-// One logged box.
-struct LoggedMessage {
-  std::string caption;
-  std::string text;
-  DWord type = 0;
-  int answer = 0;
-  HWnd owner = 0;
-};
+// One logged box (the record the Win32 backend's message log keeps too).
+using shared::LoggedMessage;
 std::vector<LoggedMessage> ReadMessageLog();
 void ClearMessageLog();
 // "caption<TAB>text" with backslash, tab and line breaks escaped.

@@ -3,11 +3,17 @@
 // colours are kept per window and handed to the system when it draws.
 #include "platform/controls.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "platform/shared/message_box_script.h"
 #include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/windows.h"
 #include "platform/win32/win32_internal.h"
 
 namespace qb::platform {
@@ -224,6 +230,75 @@ HWnd CreateFormWindow(std::string_view className, std::string_view caption, DWor
   return FromHwnd(hwnd);
 }
 
+namespace {
+
+// What an unattended person sees of a dialog: its visible, enabled push
+// buttons and its static texts, in the order they were made (the order of
+// the children, depth first).
+struct DialogContent {
+  std::vector<int> buttons;
+  std::vector<HWND> buttonWindows;
+  int defaultId = 0;
+  std::string text;
+};
+
+void Collect(HWND parent, DialogContent* content) {
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+    // The window's own flag: the dialog around it is not visible yet to IsWindowVisible.
+    if (!(style & WS_VISIBLE)) continue;
+    wchar_t cls[32] = {};
+    ::GetClassNameW(child, cls, 32);
+    const std::string className = Narrow(cls);
+    if (SameTextI(className, kStaticClass)) {
+      content->text += (content->text.empty() ? "" : "\n") + GetWindowText(FromHwnd(child));
+    }
+    const LONG type = style & BS_TYPEMASK;
+    if (SameTextI(className, kButtonClass) && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) &&
+        !(style & WS_DISABLED)) {
+      content->buttons.push_back(::GetDlgCtrlID(child));
+      content->buttonWindows.push_back(child);
+      if (type == BS_DEFPUSHBUTTON && !content->defaultId) content->defaultId = ::GetDlgCtrlID(child);
+    }
+    Collect(child, content);
+  }
+}
+
+void PostKey(HWND hwnd, WPARAM key) {
+  ::PostMessageW(hwnd, WM_KEYDOWN, key, 1);
+  ::PostMessageW(hwnd, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+}
+
+}  // namespace
+
+namespace win32 {
+
+void TopLevelShown(HWND hwnd) {
+  if (reinterpret_cast<WNDPROC>(::GetClassLongPtrW(hwnd, GCLP_WNDPROC)) != FormProc) return;
+  if (!(::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME)) return;
+  bool scripted = false;
+  const int answer = shared::NextScriptedAnswer(&scripted);
+  if (!scripted) return;
+  DialogContent content;
+  Collect(hwnd, &content);
+  const shared::DialogAnswer choice = shared::ChooseDialogAnswer(content.buttons, content.defaultId, answer);
+  switch (choice.key) {
+    case shared::DialogAnswer::kButton: {
+      const auto at = std::find(content.buttons.begin(), content.buttons.end(), choice.result);
+      ::PostMessageW(content.buttonWindows[static_cast<std::size_t>(at - content.buttons.begin())], BM_CLICK, 0, 0);
+      break;
+    }
+    case shared::DialogAnswer::kEscape: PostKey(hwnd, VK_ESCAPE); break;
+    case shared::DialogAnswer::kEnter: PostKey(hwnd, VK_RETURN); break;
+  }
+  LogAnsweredBox("Dialog",
+                 {GetWindowText(FromHwnd(hwnd)), content.text, shared::BoxTypeForButtons(content.buttons), choice.result,
+                  FromHwnd(::GetWindow(hwnd, GW_OWNER))},
+                 true);
+}
+
+}  // namespace win32
+
 // A form or a panel of this backend: the windows that hold controls.
 bool IsContainer(HWND hwnd) {
   const auto proc = reinterpret_cast<WNDPROC>(::GetClassLongPtrW(hwnd, GCLP_WNDPROC));
@@ -264,7 +339,11 @@ HWnd CreateControl(std::string_view className, std::string_view text, DWord styl
 }
 
 bool SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, DWord flags) {
-  return ::SetWindowPos(ToHwnd(window), ToHwnd(insertAfter), x, y, cx, cy, flags) != FALSE;
+  HWND hwnd = ToHwnd(window);
+  const bool wasVisible = (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (!::SetWindowPos(hwnd, ToHwnd(insertAfter), x, y, cx, cy, flags)) return false;
+  if ((flags & SWP_SHOWWINDOW) && !wasVisible) win32::TopLevelShown(hwnd);
+  return true;
 }
 
 bool GetWindowRect(HWnd window, Rect* rect) {

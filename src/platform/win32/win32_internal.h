@@ -9,7 +9,10 @@
 
 namespace qb::platform {
 struct Acl;
+namespace shared {
+struct LoggedMessage;
 }
+}  // namespace qb::platform
 
 namespace qb::platform::win32 {
 
@@ -56,5 +59,16 @@ PACL MakeAcl(const Acl& dacl, std::int32_t* rc);
 // A Windows path for the long-path-aware wide calls: forward slashes as
 // backslashes, nothing else changed.
 std::wstring WidePath(std::string_view path);
+
+// An answered box: on standard error as "<kind>: caption<TAB>text" when no
+// person answered it (unattended), and appended to the message log file that
+// QB_MSGBOX_LOG names, if any.
+void LogAnsweredBox(const char* kind, const shared::LoggedMessage& message, bool unattended);
+
+// A top-level window has just been shown. An unattended run (a message-box
+// script set) answers a modal dialog of this backend's forms at once, as a
+// person would: it presses the button of the scripted answer, else Escape or
+// Enter (see shared::ChooseDialogAnswer), and logs the dialog like a box.
+void TopLevelShown(HWND hwnd);
 
 }  // namespace qb::platform::win32

@@ -101,7 +101,11 @@ bool DestroyWindow(HWnd window) {
   }
   return ::DestroyWindow(hwnd) != FALSE;
 }
-bool ShowWindow(HWnd window, int showCommand) { return ::ShowWindow(ToHwnd(window), showCommand) != FALSE; }
+bool ShowWindow(HWnd window, int showCommand) {
+  const bool wasVisible = ::ShowWindow(ToHwnd(window), showCommand) != FALSE;
+  if (showCommand != SW_HIDE && !wasVisible && ::IsWindowVisible(ToHwnd(window))) win32::TopLevelShown(ToHwnd(window));
+  return wasVisible;
+}
 bool IsWindowVisible(HWnd window) { return ::IsWindowVisible(ToHwnd(window)) != FALSE; }
 bool IsWindow(HWnd window) { return window != 0 && ::IsWindow(ToHwnd(window)) != FALSE; }
 HWnd GetActiveWindow() { return FromHwnd(::GetActiveWindow()); }

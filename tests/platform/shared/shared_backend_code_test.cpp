@@ -2,7 +2,10 @@
 // root key names and the unattended message box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -144,6 +147,65 @@ TEST(MessageBoxScriptTest, LogLineEscapesWhatWouldBreakTheLine) {
   EXPECT_EQ(shared::MessageLogLine("Cap\ttion", "a\\b\r\nc"), "Cap\\ttion\ta\\\\b\\r\\nc");
   for (std::string text : {"", "plain", "tab\there", "back\\slash\\", "lines\r\n\n", "\\t literal"})
     EXPECT_EQ(shared::UnescapeLogField(shared::EscapeLogField(text)), text);
+}
+
+TEST(MessageBoxScriptTest, LogRecordsReadBackAsWritten) {
+  const std::vector<shared::LoggedMessage> boxes = {
+      {"Cap\ttion", "line one\r\nline \\two\t", pf::mb::kYesNoCancel, pf::id::kYes, 0xFFFF0012u},
+      {"", "", pf::mb::kOk, pf::id::kOk, 0},
+      {"Ünïcödé", "€ 5", pf::mb::kYesNo, pf::id::kNo, 7},
+  };
+  std::string content;
+  for (const auto& box : boxes) content += shared::MessageLogRecord(box);
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 3);
+  auto read = shared::ParseMessageLog(content);
+  ASSERT_EQ(read.size(), boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_EQ(read[i].caption, boxes[i].caption) << i;
+    EXPECT_EQ(read[i].text, boxes[i].text) << i;
+    EXPECT_EQ(read[i].type, boxes[i].type) << i;
+    EXPECT_EQ(read[i].answer, boxes[i].answer) << i;
+    EXPECT_EQ(read[i].owner, boxes[i].owner) << i;
+  }
+  // A line cut short (a writer that died) keeps what it has; CRLF and blank lines are no records.
+  read = shared::ParseMessageLog("A\tB\t4\r\n\r\n\nC\tD\t1\tx");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].text, "B");
+  EXPECT_EQ(read[0].type, pf::mb::kYesNo);
+  EXPECT_EQ(read[0].answer, 0);
+  EXPECT_EQ(read[1].caption, "C");
+  EXPECT_EQ(read[1].type, pf::mb::kOkCancel);
+  EXPECT_EQ(read[1].answer, 0);
+}
+
+TEST(MessageBoxScriptTest, ADialogIsAnsweredByItsButtonsEscapeOrEnter) {
+  using A = shared::DialogAnswer;
+  const std::vector<int> yesNoCancel = {pf::id::kYes, pf::id::kNo, pf::id::kCancel};
+  const std::vector<int> okOnly = {pf::id::kOk};
+  struct Case {
+    std::vector<int> buttons;
+    int defaultId;
+    int scripted;
+    A::Key key;
+    int result;
+  } cases[] = {
+      {yesNoCancel, pf::id::kYes, pf::id::kNo, A::kButton, pf::id::kNo},
+      {yesNoCancel, pf::id::kYes, pf::id::kCancel, A::kButton, pf::id::kCancel},
+      {yesNoCancel, pf::id::kYes, 0, A::kEnter, pf::id::kYes},             // script used up
+      {okOnly, pf::id::kOk, pf::id::kCancel, A::kEscape, pf::id::kCancel},  // no such button: Escape
+      {okOnly, pf::id::kOk, pf::id::kYes, A::kEnter, pf::id::kOk},
+      {okOnly, 0, pf::id::kYes, A::kEscape, pf::id::kCancel},  // no default button
+      {{}, 0, 0, A::kEscape, pf::id::kCancel},
+  };
+  for (const Case& c : cases) {
+    const A answer = shared::ChooseDialogAnswer(c.buttons, c.defaultId, c.scripted);
+    EXPECT_EQ(answer.key, c.key) << c.scripted << " " << c.buttons.size();
+    EXPECT_EQ(answer.result, c.result) << c.scripted << " " << c.buttons.size();
+  }
+  EXPECT_EQ(shared::BoxTypeForButtons(yesNoCancel), pf::mb::kYesNoCancel);
+  EXPECT_EQ(shared::BoxTypeForButtons({pf::id::kNo, pf::id::kYes}), pf::mb::kYesNo);
+  EXPECT_EQ(shared::BoxTypeForButtons({pf::id::kCancel, pf::id::kOk}), pf::mb::kOkCancel);
+  EXPECT_EQ(shared::BoxTypeForButtons({13, 14}), pf::mb::kOk);
 }
 
 }  // namespace
