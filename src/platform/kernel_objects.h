@@ -4,9 +4,11 @@
 //
 // A name lives in the machine-wide namespace ("Global\" prefix) or in the
 // namespace of the caller's logon session (no prefix, or "Local\"). Names are
-// case-sensitive and may hold no further backslash. An object exists while
-// some process holds a handle to it (or a view of a mapping); the handles of
-// a process that ends, however it ends, are closed.
+// case-sensitive, at most 260 UTF-16 units long (MAX_PATH, as the ANSI calls
+// take them; longer ones fail with ERROR_FILENAME_EXCED_RANGE) and may hold
+// no further backslash. A name finds its object while some process holds a
+// handle to it; a view of a mapping keeps its memory, but not the name. The
+// handles of a process that ends, however it ends, are closed.
 //
 // Mutexes are owned by a thread and recursive: each successful wait by the
 // owner adds one to the count and ReleaseMutex takes one off. When the owning
@@ -38,6 +40,7 @@ namespace win {
 constexpr Long kErrorNotOwner = 288;
 constexpr Long kErrorMappedAlignment = 1132;
 constexpr Long kErrorFilenameExcedRange = 206;
+constexpr Long kErrorInvalidAddress = 487;
 }  // namespace win
 
 // WaitForSingleObject.
@@ -111,6 +114,8 @@ DWord WaitForSingleObject(Handle object, DWord milliseconds);
 // The offset is a multiple of 64 KiB; 0 bytes maps to the end of the mapping.
 [[nodiscard]] void* MapViewOfFile(Handle mapping, DWord desiredAccess, DWord fileOffsetHigh, DWord fileOffsetLow,
                     std::size_t numberOfBytesToMap);
+// Any address inside a view unmaps the whole view; an address in no view
+// fails with ERROR_INVALID_ADDRESS.
 bool UnmapViewOfFile(const void* baseAddress);
 
 bool CloseHandle(Handle object);

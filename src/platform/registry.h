@@ -2,7 +2,8 @@
 // The Windows registry, shaped like the Win32 calls it stands for.
 //
 // Names of keys and values are UTF-8 here; they are case-insensitive and
-// case-preserving. Data are raw bytes with their exact type code, so a string
+// case-preserving, compared as Windows compares them: upper-cased one UTF-16
+// unit at a time, so "ß" matches itself but not "SS". Data are raw bytes with their exact type code, so a string
 // value's bytes are UTF-16LE with a terminating NUL as Windows stores them.
 // The tool is a 64-bit process: kKeyWow64_64Key is its own view.
 #include <cstdint>
@@ -66,6 +67,7 @@ constexpr std::size_t kMaxValueNameLength = 16383;
 // fails with kErrorAccessDenied; reading it still works.
 [[nodiscard]] Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result);
 // Creates the key and its missing parents. *created (optional) tells whether it was new.
+// The rights of the handle `root` do not count, as on Windows.
 [[nodiscard]] Long CreateKey(HKey root, std::string_view subKey, DWord access, HKey* result,
                bool* created = nullptr);
 Long CloseKey(HKey key);
@@ -83,8 +85,8 @@ Long CloseKey(HKey key);
 // Deletes one key; fails with kErrorAccessDenied while it has sub-keys.
 [[nodiscard]] Long DeleteKey(HKey root, std::string_view subKey, DWord samDesired = 0);
 
-// Sub-keys enumerate sorted ignoring case, as Windows does; values in the
-// order they were created.
+// Sub-keys enumerate sorted by their upper-cased names, as Windows does;
+// values each once, in no promised order (Windows: "values are not ordered").
 [[nodiscard]] Long EnumKey(HKey key, DWord index, std::string* name);
 [[nodiscard]] Long EnumValue(HKey key, DWord index, std::string* name, DWord* type = nullptr,
                std::string* data = nullptr);

@@ -29,6 +29,7 @@
 #include "platform/emulated/kernel_namespace.h"
 #include "platform/emulated/host.h"
 #include "platform/sysinfo.h"
+#include "platform/text.h"
 
 namespace qb::platform {
 namespace {
@@ -41,7 +42,6 @@ constexpr std::uint32_t kMagic = 0x4A424F51;  // "QOBJ"
 constexpr std::size_t kHeaderSize = 4096;     // the data of a mapping starts on the next page
 constexpr std::uint64_t kGranularity = 65536;
 constexpr std::size_t kMaxNameLength = 260;
-constexpr Long kErrorInvalidAddress = 487;
 
 // The first page of every object file.
 struct SharedHeader {
@@ -104,8 +104,9 @@ struct HandleEntry {
   DWord access = 0;
 };
 
+// A view holds its memory only: once the last handle of a mapping closes,
+// its name is gone, as on Windows, while the view's bytes stay readable.
 struct View {
-  std::shared_ptr<Object> object;
   std::size_t length = 0;
 };
 
@@ -151,6 +152,20 @@ struct Resolved {
 
 std::string EncodeName(std::string_view name) {
   static const char kHex[] = "0123456789ABCDEF";
+  // A file name holds 255 bytes, an object name up to 260 UTF-16 units: a long
+  // one keeps its start and gets a hash of the whole ("~" is always escaped
+  // below, so the two forms never meet).
+  constexpr std::size_t kKept = 160;
+  if (name.size() > kKept) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : name) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+    std::string out = EncodeName(name.substr(0, kKept / 4)) + "~";
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(h >> shift) & 0xF];
+    return out;
+  }
   std::string out;
   for (unsigned char c : name) {
     const bool plain = std::isalnum(c) || c == '_' || c == '-' || (c == '.' && !out.empty()) || c >= 0x80;
@@ -169,7 +184,7 @@ Resolved Resolve(const char* name) {
   Resolved r;
   if (name == nullptr || *name == '\0') return r;
   std::string_view n(name);
-  if (n.size() > kMaxNameLength) {
+  if (Utf16Length(n) > kMaxNameLength) {
     r.error = win::kErrorFilenameExcedRange;
     return r;
   }
@@ -623,35 +638,53 @@ void* MapViewOfFile(Handle mapping, DWord desiredAccess, DWord fileOffsetHigh, D
     Fail(win::kErrorAccessDenied);
     return nullptr;
   }
-  void* view = ::mmap(nullptr, length, PROT_READ | (write ? PROT_WRITE : 0), MAP_SHARED, entry.object->fd,
+  // The view maps the file through an open file description of its own: the
+  // one carrying the object's lock then goes with the last handle, and the
+  // name with it, as on Windows.
+  const std::string self = "/proc/self/fd/" + std::to_string(entry.object->fd);
+  const int viewFd = ::open(self.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (viewFd < 0) {
+    Fail(win::kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  void* view = ::mmap(nullptr, length, PROT_READ | (write ? PROT_WRITE : 0), MAP_SHARED, viewFd,
                       static_cast<off_t>(kHeaderSize + offset));
+  ::close(viewFd);
   if (view == MAP_FAILED) {
     Fail(win::kErrorNotEnoughMemory);
     return nullptr;
   }
   Table& t = Objects();
   std::lock_guard lock(t.mutex);
-  t.views[view] = {entry.object, static_cast<std::size_t>(length)};
+  t.views[view] = {static_cast<std::size_t>(length)};
   Succeed();
   return view;
 }
 
 bool UnmapViewOfFile(const void* baseAddress) {
-  View view;
+  void* base = nullptr;
+  std::size_t length = 0;
   {
     Table& t = Objects();
     std::lock_guard lock(t.mutex);
-    auto it = t.views.find(baseAddress);
-    if (it == t.views.end()) {
-      Fail(kErrorInvalidAddress);
+    // Any address inside a view names that view, as on Windows.
+    auto it = t.views.upper_bound(baseAddress);
+    if (it != t.views.begin()) --it;
+    const auto inside = [&](const void* start, std::size_t size) {
+      std::less<const void*> before;
+      return !before(baseAddress, start) && before(baseAddress, static_cast<const char*>(start) + size);
+    };
+    if (it == t.views.end() || !inside(it->first, it->second.length)) {
+      Fail(win::kErrorInvalidAddress);
       return false;
     }
-    view = std::move(it->second);
+    base = const_cast<void*>(it->first);
+    length = it->second.length;
     t.views.erase(it);
   }
-  ::munmap(const_cast<void*>(baseAddress), view.length);
+  ::munmap(base, length);
   Succeed();
-  return true;  // the object goes, when this was its last hold, as `view` leaves
+  return true;
 }
 
 bool CloseHandle(Handle object) {

@@ -23,6 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "platform/emulated/host_internal.h"
 #include "platform/emulated/host.h"
 #include "platform/files.h"
@@ -55,7 +58,7 @@ struct Node {
   std::string folded;
   std::vector<Value> values;
   std::unordered_map<std::string, std::size_t> valueIndex;  // folded name -> position
-  // Sorted by folded name: Windows enumerates sub-keys sorted, ignoring case.
+  // Sorted by name key: Windows enumerates sub-keys sorted, ignoring case.
   std::vector<std::unique_ptr<Node>> children;
 
   std::vector<std::unique_ptr<Node>>::const_iterator LowerBound(const std::string& key) const {
@@ -132,10 +135,31 @@ std::vector<std::string> SplitNames(std::string_view subKey) {
   return names;
 }
 
+// What a key or value name is matched and sorted by. Windows compares the
+// names upper-cased one UTF-16 unit at a time, so "Größe" and "GRÖSSE" are
+// two names there (no full case folding) and "A_B" sorts after "AXB".
+std::string NameKey(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  const auto length = static_cast<std::int32_t>(name.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) c = 0xFFFD;  // names are checked as UTF-8 before they get here
+    if (c <= 0xFFFF) c = u_toupper(c);  // characters beyond the BMP have no case there
+    char buffer[U8_MAX_LENGTH];
+    std::int32_t n = 0;
+    U8_APPEND_UNSAFE(buffer, n, c);
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 Path FoldAll(const std::vector<std::string>& names) {
   Path path;
   path.reserve(names.size());
-  for (const auto& n : names) path.push_back(FoldCase(n));
+  for (const auto& n : names) path.push_back(NameKey(n));
   return path;
 }
 
@@ -266,8 +290,8 @@ void LoadDocument(const regfile::Document& doc, HiveId id, Hive* hive,
       node = child ? child : node->AddChild(names[i], path[i]);
     }
     for (const auto& entry : section.entries) {
-      if (entry.remove) node->RemoveValue(FoldCase(entry.name));
-      else node->PutValue(entry.name, FoldCase(entry.name), entry.type, entry.data);
+      if (entry.remove) node->RemoveValue(NameKey(entry.name));
+      else node->PutValue(entry.name, NameKey(entry.name), entry.type, entry.data);
     }
   }
   for (const auto& key : doc.readOnlyKeys) {
@@ -509,7 +533,8 @@ Long OpenOrCreate(HKey root, std::string_view subKey, DWord access, HKey* result
     return win::kErrorSuccess;
   });
   if (rc == win::kErrorFileNotFound && create) {
-    if (!Allowed(base, kKeyCreateSubKey)) return win::kErrorAccessDenied;
+    // The rights of the handle below which the key is made do not count, as
+    // on Windows; only the key's own protection does.
     rc = WithHive(base.hive, true, [&](Hive& hive, bool* changed) -> Long {
       Node* node = KeyOf(hive, base);
       if (!node) return win::kErrorKeyDeleted;
@@ -578,7 +603,7 @@ Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data
 
 Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data) {
   if (!IsValidUtf8(name)) return win::kErrorInvalidParameter;
-  const std::string folded = FoldCase(name);
+  const std::string folded = NameKey(name);
   return WithKey(key, kKeyQueryValue, false, [&](Hive&, Node& node, const OpenKeyInfo&, bool*) -> Long {
     const Value* v = node.FindValue(folded);
     if (!v) return win::kErrorFileNotFound;
@@ -591,7 +616,7 @@ Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data)
 Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWord size) {
   if ((size && !data) || !ValidValueName(name)) return win::kErrorInvalidParameter;
   std::string bytes(static_cast<const char*>(data), size);
-  std::string folded = FoldCase(name);
+  std::string folded = NameKey(name);
   return WithKey(key, kKeySetValue, true, [&](Hive& hive, Node& node, const OpenKeyInfo& info, bool* changed) -> Long {
     if (IsProtected(hive, info.path)) return win::kErrorAccessDenied;
     const Value* old = node.FindValue(folded);
@@ -604,7 +629,7 @@ Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWo
 
 Long DeleteValue(HKey key, std::string_view name) {
   if (!IsValidUtf8(name)) return win::kErrorInvalidParameter;
-  const std::string folded = FoldCase(name);
+  const std::string folded = NameKey(name);
   return WithKey(key, kKeySetValue, true, [&](Hive& hive, Node& node, const OpenKeyInfo& info, bool* changed) -> Long {
     if (!node.FindValue(folded)) return win::kErrorFileNotFound;
     if (IsProtected(hive, info.path)) return win::kErrorAccessDenied;
@@ -903,8 +928,8 @@ Long Import(const std::vector<ImportKey>& keys, std::string* problem) {
       node = child ? child : node->AddChild(step.names[i], step.path[i]);
     }
     for (const auto& v : step.key->values) {
-      if (v.remove) node->RemoveValue(FoldCase(v.name));
-      else node->PutValue(v.name, FoldCase(v.name), v.type, v.data);
+      if (v.remove) node->RemoveValue(NameKey(v.name));
+      else node->PutValue(v.name, NameKey(v.name), v.type, v.data);
     }
   }
   for (int i = 0; i < 3; ++i) {

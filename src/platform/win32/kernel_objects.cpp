@@ -58,6 +58,14 @@ class SystemAttributes {
 std::wstring NameOf(const char* name) { return name ? Wide(name) : std::wstring(); }
 const wchar_t* OrNull(const char* name, const std::wstring& wide) { return name ? wide.c_str() : nullptr; }
 
+// The ANSI calls take names of up to MAX_PATH units; the wide ones would take
+// longer names, which the other backend and older callers do not know.
+bool NameFits(const std::wstring& wide) {
+  if (wide.size() <= MAX_PATH) return true;
+  ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  return false;
+}
+
 }  // namespace
 
 bool InitializeSecurityDescriptor(SecurityDescriptor* descriptor, DWord revision) {
@@ -86,11 +94,13 @@ Handle CreateMutex(const SecurityAttributes* attributes, bool initialOwner, cons
   SystemAttributes sa(attributes);
   if (!sa.ok()) return 0;
   std::wstring wide = NameOf(name);
+  if (!NameFits(wide)) return 0;
   return FromHandle(::CreateMutexW(sa.get(), initialOwner ? TRUE : FALSE, OrNull(name, wide)));
 }
 
 Handle OpenMutex(DWord desiredAccess, bool inheritHandle, const char* name) {
   std::wstring wide = NameOf(name);
+  if (!NameFits(wide)) return 0;
   return FromHandle(::OpenMutexW(desiredAccess, inheritHandle ? TRUE : FALSE, OrNull(name, wide)));
 }
 
@@ -100,12 +110,14 @@ Handle CreateEvent(const SecurityAttributes* attributes, bool manualReset, bool 
   SystemAttributes sa(attributes);
   if (!sa.ok()) return 0;
   std::wstring wide = NameOf(name);
+  if (!NameFits(wide)) return 0;
   return FromHandle(
       ::CreateEventW(sa.get(), manualReset ? TRUE : FALSE, initialState ? TRUE : FALSE, OrNull(name, wide)));
 }
 
 Handle OpenEvent(DWord desiredAccess, bool inheritHandle, const char* name) {
   std::wstring wide = NameOf(name);
+  if (!NameFits(wide)) return 0;
   return FromHandle(::OpenEventW(desiredAccess, inheritHandle ? TRUE : FALSE, OrNull(name, wide)));
 }
 
@@ -121,12 +133,14 @@ Handle CreateFileMapping(Handle file, const SecurityAttributes* attributes, DWor
   SystemAttributes sa(attributes);
   if (!sa.ok()) return 0;
   std::wstring wide = NameOf(name);
+  if (!NameFits(wide)) return 0;
   return FromHandle(::CreateFileMappingW(ToHandle(file), sa.get(), protect, maximumSizeHigh, maximumSizeLow,
                                          OrNull(name, wide)));
 }
 
 Handle OpenFileMapping(DWord desiredAccess, bool inheritHandle, const char* name) {
   std::wstring wide = NameOf(name);
+  if (!NameFits(wide)) return 0;
   return FromHandle(::OpenFileMappingW(desiredAccess, inheritHandle ? TRUE : FALSE, OrNull(name, wide)));
 }
 

@@ -68,6 +68,24 @@ class FileMutex {
   bool held_ = false;
 };
 
+// Whether the file still has a section of that name.
+bool HasSection(const std::wstring& file, std::string_view name) {
+  std::vector<wchar_t> buffer(4096);
+  DWORD n = 0;
+  while ((n = ::GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str())) + 2 >=
+             buffer.size() &&
+         buffer.size() < (1u << 24))
+    buffer.resize(buffer.size() * 4);
+  std::wstring_view names(buffer.data(), n);
+  for (std::size_t start = 0; start < names.size();) {
+    std::size_t end = names.find(L'\0', start);
+    if (end == names.npos) end = names.size();
+    if (SameTextI(Trim(win32::Narrow(names.substr(start, end - start))), name)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct ProfileFileLock::Impl {
@@ -87,13 +105,33 @@ DWord GetPrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg def
   std::vector<wchar_t> buffer(bufferChars ? bufferChars : 1, L'\0');
   DWORD n = ::GetPrivateProfileStringW(section ? s.c_str() : nullptr, key ? k.c_str() : nullptr,
                                        defaultValue ? d.c_str() : nullptr, buffer.data(), bufferChars, f.c_str());
-  if (returned) *returned = win32::Narrow(std::wstring_view(buffer.data(), n));
+  // Windows cuts at the buffer's end even between the two halves of a
+  // surrogate pair; a lone half would come back as U+FFFD.
+  if (n > 0 && IS_HIGH_SURROGATE(buffer[n - 1])) --n;
+  std::wstring_view got(buffer.data(), n);
+  std::wstring names;
+  if (!section || !key) {
+    // A name list: an empty name ("=value") would read as the list's end.
+    for (std::size_t start = 0; start < got.size();) {
+      std::size_t end = got.find(L'\0', start);
+      if (end == got.npos) end = got.size();
+      if (end > start) names.append(got.substr(start, end - start)).append(end < got.size() ? 1 : 0, L'\0');
+      start = end + 1;
+    }
+    got = names;
+    n = static_cast<DWORD>(names.size());
+  }
+  if (returned) *returned = win32::Narrow(got);
   return n;
 }
 
 bool WritePrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg value, std::string_view fileName) {
   std::wstring f = win32::WidePath(fileName);
-  if (!section && !key && !value) return ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, f.c_str()) != FALSE;
+  if (!section && !key && !value) {
+    // Windows answers FALSE after a flush; nothing failed.
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, f.c_str());
+    return true;
+  }
   if (!section) return false;
   std::string_view sectionName = Trim(*section);
   if (sectionName.empty() || HasLineBreakOrNul(sectionName)) return false;
@@ -107,8 +145,15 @@ bool WritePrivateProfileString(ProfileArg section, ProfileArg key, ProfileArg va
   std::wstring k = key ? Wide(*key) : std::wstring();
   std::wstring v = value ? Wide(*value) : std::wstring();
   FileMutex lock(fileName);
-  return ::WritePrivateProfileStringW(s.c_str(), key ? k.c_str() : nullptr, value ? v.c_str() : nullptr,
-                                      f.c_str()) != FALSE;
+  if (!::WritePrivateProfileStringW(s.c_str(), key ? k.c_str() : nullptr, value ? v.c_str() : nullptr, f.c_str()))
+    return false;
+  // Windows deletes the first section of the name; a second one would then
+  // bring back values that were just deleted.
+  if (!key) {
+    for (int round = 0; round < 64 && HasSection(f, sectionName); ++round)
+      if (!::WritePrivateProfileStringW(s.c_str(), nullptr, nullptr, f.c_str())) return false;
+  }
+  return true;
 }
 
 }  // namespace qb::platform

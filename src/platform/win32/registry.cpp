@@ -21,10 +21,32 @@ HKEY H(HKey key) { return reinterpret_cast<HKEY>(key); }
 // the suite only ever uses backslashes, so names pass unchanged.
 std::wstring KeyName(std::string_view subKey) { return Wide(subKey); }
 
+// Names reach Windows only when they are UTF-8 within its limits: a name that
+// is not would arrive with U+FFFD in it, and name another key or value.
+bool ValidKeyPath(std::string_view subKey) {
+  if (!IsValidUtf8(subKey)) return false;
+  std::size_t start = 0;
+  while (start <= subKey.size()) {
+    std::size_t end = subKey.find('\\', start);
+    if (end == subKey.npos) end = subKey.size();
+    if (Utf16Length(subKey.substr(start, end - start)) > kMaxKeyNameLength) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ValidValueName(std::string_view name) {
+  return IsValidUtf8(name) && Utf16Length(name) <= kMaxValueNameLength;
+}
+
 }  // namespace
 
 Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result) {
   if (!result) return win::kErrorInvalidParameter;
+  *result = 0;
+  // No key can have a name beyond the limits: not found, as the emulated host says.
+  if (!IsValidUtf8(subKey)) return win::kErrorInvalidParameter;
+  if (!ValidKeyPath(subKey)) return win::kErrorFileNotFound;
   win32::ApplyTestOverrides();
   HKEY h = nullptr;
   LSTATUS rc = ::RegOpenKeyExW(H(root), KeyName(subKey).c_str(), 0, access, &h);
@@ -34,6 +56,9 @@ Long OpenKey(HKey root, std::string_view subKey, DWord access, HKey* result) {
 
 Long CreateKey(HKey root, std::string_view subKey, DWord access, HKey* result, bool* created) {
   if (!result) return win::kErrorInvalidParameter;
+  *result = 0;
+  if (created) *created = false;
+  if (!ValidKeyPath(subKey)) return win::kErrorInvalidParameter;
   win32::ApplyTestOverrides();
   HKEY h = nullptr;
   DWORD disposition = 0;
@@ -47,7 +72,7 @@ Long CreateKey(HKey root, std::string_view subKey, DWord access, HKey* result, b
 Long CloseKey(HKey key) { return ::RegCloseKey(H(key)); }
 
 Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data, DWord* size) {
-  if (data && !size) return win::kErrorInvalidParameter;
+  if ((data && !size) || !IsValidUtf8(name)) return win::kErrorInvalidParameter;
   DWORD t = 0;
   DWORD n = size ? *size : 0;
   LSTATUS rc = ::RegQueryValueExW(H(key), Wide(name).c_str(), nullptr, &t, data, size ? &n : nullptr);
@@ -57,6 +82,7 @@ Long QueryValue(HKey key, std::string_view name, DWord* type, std::uint8_t* data
 }
 
 Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data) {
+  if (!IsValidUtf8(name)) return win::kErrorInvalidParameter;
   std::wstring wname = Wide(name);
   DWORD t = 0, n = 0;
   LSTATUS rc = ::RegQueryValueExW(H(key), wname.c_str(), nullptr, &t, nullptr, &n);
@@ -81,13 +107,17 @@ Long QueryValue(HKey key, std::string_view name, DWord* type, std::string* data)
 }
 
 Long SetValue(HKey key, std::string_view name, DWord type, const void* data, DWord size) {
-  if (size && !data) return win::kErrorInvalidParameter;
+  if ((size && !data) || !ValidValueName(name)) return win::kErrorInvalidParameter;
   return ::RegSetValueExW(H(key), Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
 }
 
-Long DeleteValue(HKey key, std::string_view name) { return ::RegDeleteValueW(H(key), Wide(name).c_str()); }
+Long DeleteValue(HKey key, std::string_view name) {
+  if (!IsValidUtf8(name)) return win::kErrorInvalidParameter;
+  return ::RegDeleteValueW(H(key), Wide(name).c_str());
+}
 
 Long DeleteKey(HKey root, std::string_view subKey, DWord samDesired) {
+  if (!IsValidUtf8(subKey)) return win::kErrorInvalidParameter;
   win32::ApplyTestOverrides();
   // An empty name would delete the key the handle names; Windows refuses a
   // predefined root, and so does the emulated host for every key.

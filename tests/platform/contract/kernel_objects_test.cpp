@@ -113,8 +113,13 @@ TEST_F(KernelObjectsTest, NamesFindTheirObjectOrSayWhyNot) {
   EXPECT_EQ((Keep(OpenMutex(rights::kSynchronize, false, "Global\\Nobody")), LastError()), E(win::kErrorFileNotFound));
   EXPECT_EQ((Keep(CreateEvent(nullptr, true, false, "Global\\QbTest")), LastError()), E(win::kErrorInvalidHandle));
   EXPECT_EQ((Keep(CreateMutex(nullptr, false, "Global\\Qb\\Test")), LastError()), E(win::kErrorPathNotFound));
-  EXPECT_EQ((Keep(CreateMutex(nullptr, false, std::string(300, 'x').c_str())), LastError()),
+  EXPECT_EQ((Keep(CreateMutex(nullptr, false, std::string(261, 'x').c_str())), LastError()),
             E(win::kErrorFilenameExcedRange));
+  // The limit counts UTF-16 units, not bytes.
+  EXPECT_NE(Keep(CreateMutex(nullptr, false, std::string(260, 'x').c_str())), 0u);
+  std::string accented;
+  for (int i = 0; i < 260; ++i) accented += "\xC3\xA9";
+  EXPECT_NE(Keep(CreateMutex(nullptr, false, accented.c_str())), 0u);
   // "Local\" is the unprefixed namespace.
   Handle local = Keep(CreateMutex(nullptr, false, "QbTest"));
   ASSERT_NE(local, 0u);
@@ -267,25 +272,45 @@ TEST_F(KernelObjectsTest, MappingIsSharedBetweenProcessesAndChecksItsViews) {
   }
   EXPECT_EQ(CreateFileMapping(kInvalidHandleValue, nullptr, page::kReadWrite, 0, 0, "QbEmpty"), 0u);
   EXPECT_EQ(LastError(), E(win::kErrorInvalidParameter));
-  EXPECT_FALSE(UnmapViewOfFile(mine + 1));
-  EXPECT_TRUE(UnmapViewOfFile(mine));
+  // Any address inside a view unmaps the whole view, as on Windows; then
+  // nothing is mapped there.
+  EXPECT_TRUE(UnmapViewOfFile(mine + 100));
+  EXPECT_FALSE(UnmapViewOfFile(mine));
+  EXPECT_EQ(LastError(), E(win::kErrorInvalidAddress));
 }
 
-TEST_F(KernelObjectsTest, ObjectLivesWhileAHandleOrViewHoldsIt) {
+// Windows drops a name with the last handle of its object; a view keeps only
+// its memory.
+TEST_F(KernelObjectsTest, NameLivesWhileAHandleHoldsItAndAViewKeepsItsMemory) {
   Handle h = CreateFileMapping(kInvalidHandleValue, nullptr, page::kReadWrite, 0, 64, "QbLifetime");
   ASSERT_NE(h, 0u);
   auto* view = static_cast<char*>(MapViewOfFile(h, rights::kFileMapAllAccess, 0, 0, 0));
   ASSERT_NE(view, nullptr);
   view[0] = 'x';
+  Handle second = OpenFileMapping(rights::kFileMapAllAccess, false, "QbLifetime");
+  ASSERT_NE(second, 0u);
   EXPECT_TRUE(CloseHandle(h));
   EXPECT_FALSE(CloseHandle(h));
   EXPECT_EQ(LastError(), E(win::kErrorInvalidHandle));
-  Handle again = OpenFileMapping(rights::kFileMapAllAccess, false, "QbLifetime");
-  ASSERT_NE(again, 0u) << "the view keeps the mapping";
-  EXPECT_TRUE(CloseHandle(again));
-  EXPECT_TRUE(UnmapViewOfFile(view));
-  EXPECT_EQ(OpenFileMapping(rights::kFileMapAllAccess, false, "QbLifetime"), 0u);
+  Handle third = OpenFileMapping(rights::kFileMapAllAccess, false, "QbLifetime");
+  EXPECT_NE(third, 0u) << "the second handle keeps the name";
+  EXPECT_TRUE(CloseHandle(third));
+  EXPECT_TRUE(CloseHandle(second));
+
+  EXPECT_EQ(OpenFileMapping(rights::kFileMapAllAccess, false, "QbLifetime"), 0u) << "a view keeps no name";
   EXPECT_EQ(LastError(), E(win::kErrorFileNotFound));
+  view[1] = 'y';
+  EXPECT_EQ(std::string(view, 2), "xy");
+  // A new mapping of that name is another one, and starts empty.
+  Handle next = Keep(CreateFileMapping(kInvalidHandleValue, nullptr, page::kReadWrite, 0, 64, "QbLifetime"));
+  ASSERT_NE(next, 0u);
+  EXPECT_EQ(LastError(), 0u);
+  const char* empty = static_cast<const char*>(MapViewOfFile(next, rights::kFileMapRead, 0, 0, 0));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty[0], '\0');
+  EXPECT_EQ(view[0], 'x');
+  EXPECT_TRUE(UnmapViewOfFile(empty));
+  EXPECT_TRUE(UnmapViewOfFile(view));
 
   // A killed process's handles are released: its mapping goes with it, and
   // the next one of that name starts empty.

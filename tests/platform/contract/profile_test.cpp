@@ -67,7 +67,6 @@ TEST_F(ProfileTest, ReadsValuesAsWindowsDoes) {
       {"General", "Unbalanced", "\"abc"},
       {"General", "Inner", "a \"b\" c"},
       {"General", "Twice", "first"},
-      {"General", "; Comment", "dflt"},
       {"General", "NoEquals", "dflt"},
       {"General", "Empty", ""},
       {"General", "Tabbed", "v"},
@@ -80,6 +79,14 @@ TEST_F(ProfileTest, ReadsValuesAsWindowsDoes) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Read(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+}
+
+// A line that starts with ";" is a comment, whatever follows.
+TEST_F(ProfileTest, CommentLinesAreNoKeys) {
+  Put("[General]\r\n; Comment=no\r\n;Tight=no\r\nKey=yes\r\n");
+  EXPECT_EQ(Read("General", "; Comment", "dflt"), "dflt");
+  EXPECT_EQ(Read("General", ";Tight", "dflt"), "dflt");
+  EXPECT_EQ(Read("General", std::nullopt), std::string("Key\0", 4));
 }
 
 TEST_F(ProfileTest, DefaultLosesTrailingSpacesAndMissingFileGivesDefault) {
@@ -149,9 +156,17 @@ TEST_F(ProfileTest, NameListsAtTheirExactSize) {
   }
 }
 
-TEST_F(ProfileTest, EmptyNamesAsWindowsReadsThem) {
-  Put("\r\nkey=val_no_section\r\n[]\r\nkey=val_e_section\r\n[s]\r\n=val_no_key\r\nk=v\r\n[t]\r\n");
+constexpr const char* kEmptyNames =
+    "\r\nkey=val_no_section\r\n[]\r\nkey=val_e_section\r\n[s]\r\n=val_no_key\r\nk=v\r\n[t]\r\n";
+
+// The lines above the first section belong to no section, not to "[]".
+TEST_F(ProfileTest, TheEmptySectionNameFindsTheBracketPair) {
+  Put(kEmptyNames);
   EXPECT_EQ(Read("", "key", "dflt"), "val_e_section");
+}
+
+TEST_F(ProfileTest, EmptyNamesAsWindowsReadsThem) {
+  Put(kEmptyNames);
   EXPECT_EQ(Read("s", "", "dflt"), "val_no_key");
   EXPECT_EQ(Read("t", "", "dflt"), "dflt");
   // The empty key is no name of the list (it would end the list).
@@ -160,18 +175,24 @@ TEST_F(ProfileTest, EmptyNamesAsWindowsReadsThem) {
   // Writing a key next to it keeps it.
   ASSERT_TRUE(Write("s", "k2", "v2"));
   EXPECT_EQ(Read("s", "", "dflt"), "val_no_key");
-
 }
 
 TEST_F(ProfileTest, WritesNewSectionsAtTheEndAndKeysAtTheEndOfTheirSection) {
-  Put("; head\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+  Put("; head\r\n[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
   ASSERT_TRUE(Write("a", "New", "v"));
   ASSERT_TRUE(Write("C", "k", "  padded"));
   ASSERT_TRUE(Write("b", "Y", "3"));
   ASSERT_TRUE(Write("D", "k", "\"q\""));
-  EXPECT_EQ(Bytes(),
-            "; head\r\n[A]\r\nx=1\r\nNew=v\r\n\r\n[B]\r\ny=3\r\n[C]\r\nk=padded\r\n[D]\r\nk=\"q\"\r\n");
+  EXPECT_EQ(Bytes(), "; head\r\n[A]\r\nx=1\r\nNew=v\r\n[B]\r\ny=3\r\n[C]\r\nk=padded\r\n[D]\r\nk=\"q\"\r\n");
   EXPECT_EQ(Read("D", "k"), "q");
+}
+
+// Windows changes only the lines it writes: blank lines and comments stay.
+TEST_F(ProfileTest, WritingKeepsTheOtherLinesAsTheyStand) {
+  Put("; head\r\n\r\n[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n");
+  ASSERT_TRUE(Write("A", "x", "2"));
+  ASSERT_TRUE(Write("B", "z", "3"));
+  EXPECT_EQ(Bytes(), "; head\r\n\r\n[A]\r\nx=2\r\n\r\n; about B\r\n[B]\r\ny=2\r\nz=3\r\n");
 }
 
 TEST_F(ProfileTest, CreatesTheFileOnlyInAnExistingFolder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,7 +25,10 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   Put(key, "SETTING", kRegSz, Sz("two"));  // the same value
   CloseKey(key);
 
-  EXPECT_EQ(Get(kHKeyCurrentUser, "SOFTWARE\\myapp\\GRÖSSE", "setting"), Sz("two"));
+  EXPECT_EQ(Get(kHKeyCurrentUser, "SOFTWARE\\myapp\\GRÖßE", "setting"), Sz("two"));
+  // Windows upper-cases names one letter at a time: "ß" has no one-letter
+  // capital, so "GRÖSSE" names another key.
+  EXPECT_EQ(Get(kHKeyCurrentUser, "Software\\MyApp\\GRÖSSE", "setting"), "<no key>");
   HKey sw = 0;
   ASSERT_EQ(OpenKey(kHKeyCurrentUser, "software", kKeyRead, &sw), kErrorSuccess);
   EXPECT_EQ(SubKeys(sw), std::vector<std::string>{"MyApp"});
@@ -39,13 +43,15 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   CloseKey(key);
 }
 
-TEST_F(RegistryTest, EnumeratesSubKeysSortedAndValuesInCreationOrderAlsoAfterReloading) {
+// Windows promises no order of values ("values are not ordered"), only that
+// each is listed once; sub-keys come sorted.
+TEST_F(RegistryTest, EnumeratesSubKeysSortedAndEveryValueOnceAlsoAfterReloading) {
   HKey key = Create(kHKeyLocalMachine, "Software\\Order");
   for (const char* name : {"b", "a", "C"}) CloseKey(Create(key, name));
   for (const char* name : {"z", "y", "x"}) Put(key, name, kRegSz, Sz(name));
   ASSERT_EQ(DeleteValue(key, "y"), kErrorSuccess);
   Put(key, "y", kRegSz, Sz("again"));
-  Put(key, "z", kRegSz, Sz("changed"));  // keeps its place
+  Put(key, "z", kRegSz, Sz("changed"));
   ASSERT_EQ(DeleteKey(key, "a"), kErrorSuccess);
   CloseKey(Create(key, "a"));
   CloseKey(key);
@@ -56,11 +62,15 @@ TEST_F(RegistryTest, EnumeratesSubKeysSortedAndValuesInCreationOrderAlsoAfterRel
     ASSERT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Order", kKeyRead, &key), kErrorSuccess);
     // Sub-keys sorted ignoring case, as Windows enumerates (and exports) them.
     EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"a", "b", "C"}));
-    EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"z", "x", "y"}));
-    DWord subKeys = 0, values = 0;
-    EXPECT_EQ(QueryInfoKey(key, &subKeys, &values), kErrorSuccess);
-    EXPECT_EQ(subKeys, 3u);
-    EXPECT_EQ(values, 3u);
+    std::vector<std::string> values = ValueNames(key);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Order", "z"), Sz("changed"));
+    EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Order", "y"), Sz("again"));
+    DWord subKeyCount = 0, valueCount = 0;
+    EXPECT_EQ(QueryInfoKey(key, &subKeyCount, &valueCount), kErrorSuccess);
+    EXPECT_EQ(subKeyCount, 3u);
+    EXPECT_EQ(valueCount, 3u);
     std::string name;
     EXPECT_EQ(EnumKey(key, 3, &name), win::kErrorNoMoreItems);
     EXPECT_EQ(EnumValue(key, 3, &name), win::kErrorNoMoreItems);
@@ -103,7 +113,10 @@ TEST_F(RegistryTest, QueryValueSizesLikeRegQueryValueEx) {
 TEST_F(RegistryTest, KeepsExactTypesAndBytes) {
   HKey key = Create(kHKeyCurrentUser, "Software\\Corel\\Shared Settings\\19");
   Put(key, "Use Explorer style file dialogs", 0x80000009u, Dword(0));
-  Put(key, "Odd", kRegSz, Utf8ToUtf16LeBytes("no terminator"));
+  // Written without its terminator. Windows' RegSetValueEx adds one when the
+  // caller left it out and a NUL follows the data in memory: here a letter does.
+  const std::string odd = Utf8ToUtf16LeBytes("no terminator!");
+  ASSERT_EQ(SetValue(key, "Odd", kRegSz, odd.data(), static_cast<DWord>(odd.size() - 2)), kErrorSuccess);
   Put(key, "", kRegSz, Sz("default"));
   CloseKey(key);
 
@@ -150,8 +163,12 @@ TEST_F(RegistryTest, HandlesKeepTheRightsTheyWereOpenedWith) {
   HKey key = 0;
   ASSERT_EQ(OpenKey(kHKeyCurrentUser, "Software\\R", kKeyRead, &key), kErrorSuccess);
   EXPECT_EQ(SetValue(key, "v", kRegSz, "\0\0", 2), win::kErrorAccessDenied);
+  // The handle a key is made below lends only its place, not its rights:
+  // Windows ignores them, and the new key has the rights asked for.
   HKey sub = 0;
-  EXPECT_EQ(CreateKey(key, "new", kKeyAllAccess, &sub), win::kErrorAccessDenied);
+  ASSERT_EQ(CreateKey(key, "new", kKeyAllAccess, &sub), kErrorSuccess);
+  EXPECT_EQ(SetValue(sub, "v", kRegSz, "\0\0", 2), kErrorSuccess);
+  CloseKey(sub);
   CloseKey(key);
   ASSERT_EQ(OpenKey(kHKeyCurrentUser, "Software\\R", kKeyWrite, &key), kErrorSuccess);
   EXPECT_EQ(SetValue(key, "v", kRegSz, "\0\0", 2), kErrorSuccess);

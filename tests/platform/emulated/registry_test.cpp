@@ -50,6 +50,38 @@ TEST_F(RegistryTest, HivesAreReadableRegistryExportText) {
 
 }
 
+// Values list in the order they were made (a changed value keeps its place),
+// from the cache and from the hive file alike, as Windows lists them in
+// practice and as its exports write them.
+TEST_F(RegistryTest, ValuesKeepTheOrderTheyWereMadeInAlsoAfterReloading) {
+  HKey key = Create(kHKeyLocalMachine, "Software\\Order");
+  for (const char* name : {"z", "y", "x"}) Put(key, name, kRegSz, Sz(name));
+  ASSERT_EQ(DeleteValue(key, "y"), kErrorSuccess);
+  Put(key, "y", kRegSz, Sz("again"));
+  Put(key, "z", kRegSz, Sz("changed"));
+  CloseKey(key);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "cached" : "reloaded from the file");
+    ASSERT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Order", kKeyRead, &key), kErrorSuccess);
+    EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"z", "x", "y"}));
+    CloseKey(key);
+    ResetHostCaches();
+  }
+}
+
+// Windows keeps a key's sub-keys sorted by their upper-cased names (its hive
+// compares names upper-cased), so "_" sorts after the letters; full case
+// folding would also make "ß" match "SS", which Windows does not.
+TEST_F(RegistryTest, SubKeysSortByTheirCapitals) {
+  HKey key = Create(kHKeyLocalMachine, "Software\\Caps");
+  for (const char* name : {"b", "a_b", "a", "C", "AXB", "Stra\xC3\x9F" "e"}) CloseKey(Create(key, name));
+  EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"a", "AXB", "a_b", "b", "C", "Stra\xC3\x9F" "e"}));
+  HKey other = Create(key, "STRASSE");
+  EXPECT_EQ(SubKeys(key).size(), 7u);
+  CloseKey(other);
+  CloseKey(key);
+}
+
 TEST_F(RegistryTest, HivesAreSeparateAndCurrentUserFollowsTheLoginUser) {
   SetHostSetting("UserName", "Ann");
   HKey key = Create(kHKeyCurrentUser, "Software\\Classes\\.pdf");
