@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +27,14 @@ constexpr int kReads = 10000;
 constexpr int kKeys = 200;     // each with 10 values: a hive of about 120 KB
 constexpr int kValues = 10;
 
+// A setup call that fails would leave nothing to measure.
+void Require(qb::platform::Long rc, const char* what) {
+  if (rc != 0) {
+    std::fprintf(stderr, "registry_bench: %s failed with %ld\n", what, static_cast<long>(rc));
+    std::exit(1);
+  }
+}
+
 struct Host {
   fs::path root;
   fs::path hive;
@@ -33,11 +44,14 @@ struct Host {
     qb::platform::SetHostRoot(root);
     for (int k = 0; k < kKeys; ++k) {
       reg::HKey key = 0;
-      reg::CreateKey(reg::kHKeyLocalMachine, "Software\\Bench\\Key" + std::to_string(k), reg::kKeyAllAccess, &key);
+      Require(reg::CreateKey(reg::kHKeyLocalMachine, "Software\\Bench\\Key" + std::to_string(k), reg::kKeyAllAccess,
+                             &key),
+              "CreateKey");
       for (int v = 0; v < kValues; ++v) {
         const std::string data = "value number " + std::to_string(v);
-        reg::SetValue(key, "Value" + std::to_string(v), reg::kRegBinary, data.data(),
-                      static_cast<qb::platform::DWord>(data.size()));
+        Require(reg::SetValue(key, "Value" + std::to_string(v), reg::kRegBinary, data.data(),
+                              static_cast<qb::platform::DWord>(data.size())),
+                "SetValue");
       }
       reg::CloseKey(key);
     }
@@ -61,8 +75,11 @@ void BM_ReadOneValue10000Times(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kReads; ++i) {
       reg::HKey key = 0;
-      reg::OpenKey(reg::kHKeyLocalMachine, "Software\\Bench\\Key100", reg::kKeyRead, &key);
-      reg::QueryValue(key, "Value5", nullptr, &data);
+      if (reg::OpenKey(reg::kHKeyLocalMachine, "Software\\Bench\\Key100", reg::kKeyRead, &key) != 0 ||
+          reg::QueryValue(key, "Value5", nullptr, &data) != 0) {
+        state.SkipWithError("the value could not be read");
+        return;
+      }
       reg::CloseKey(key);
     }
     benchmark::DoNotOptimize(data);
