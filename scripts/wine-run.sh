@@ -5,4 +5,8 @@
 set -euo pipefail
 : "${WINEPREFIX:?scripts/test-windows.sh sets up the Wine prefix}"
 export WINEDEBUG=${WINEDEBUG:--all}
-exec wine "$@"
+# scripts/test-windows.sh may run Wine as another user, on its copy of the programs.
+program=$1
+shift
+if [ -n "${QB_WINE_BIN:-}" ]; then program=$QB_WINE_BIN/${program##*/}; fi
+exec ${QB_WINE_RUNAS:-} wine "$program" "$@"

@@ -63,12 +63,16 @@ TEST_F(FilesTest, AttributesAreSetAndReadBack) {
   EXPECT_EQ(GetFileAttributes(W("C:\\nothing")), fa::kInvalid);
   EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound));
 
-  ASSERT_TRUE(SetFileAttributes(W("C:\\A.TXT"), fa::kHidden | fa::kReadOnly));
-  EXPECT_EQ(GetFileAttributes(W("C:\\a.txt")) & (fa::kHidden | fa::kSystem | fa::kReadOnly),
-            fa::kHidden | fa::kReadOnly);
   ASSERT_TRUE(SetFileAttributes(W("C:\\folder"), fa::kHidden));
   EXPECT_EQ(GetFileAttributes(W("C:\\folder")), fa::kDirectory | fa::kHidden);
   EXPECT_FALSE(SetFileAttributes(W("C:\\nothing"), fa::kHidden));
+}
+
+TEST_F(FilesTest, HiddenAndReadOnlyTogether) {
+  Make("a.txt");
+  ASSERT_TRUE(SetFileAttributes(W("C:\\A.TXT"), fa::kHidden | fa::kReadOnly));
+  EXPECT_EQ(GetFileAttributes(W("C:\\a.txt")) & (fa::kHidden | fa::kSystem | fa::kReadOnly),
+            fa::kHidden | fa::kReadOnly);
 }
 
 // The set given replaces the file's attributes, the archive mark included;

@@ -23,6 +23,8 @@ void RecordTick(HWnd, DWord message, std::uintptr_t id, DWord) {
   if (message == wm::kTimer) g_ticks.push_back(id);
 }
 
+void RecordForgedTick(HWnd, DWord, std::uintptr_t, DWord) { g_ticks.push_back(0xF0F0); }
+
 // Pumps like a message loop until the time is up.
 void PumpFor(std::chrono::milliseconds span) {
   const auto until = Clock::now() + span;
@@ -58,17 +60,23 @@ TEST_F(TimerTest, ThreadTimerTicksThroughThePumpUntilKilled) {
   ProcessMessages();
   EXPECT_EQ(g_ticks.size(), 1u);
 
-  // A forged lParam calls nothing.
-  g_ticks.clear();
-  DispatchMessage({0, wm::kTimer, id, reinterpret_cast<LParam>(&PumpFor)});
-  EXPECT_TRUE(g_ticks.empty());
-
   EXPECT_TRUE(KillTimer(0, id));
   EXPECT_FALSE(KillTimer(0, id));
   g_ticks.clear();
   PumpFor(120ms);
   EXPECT_TRUE(g_ticks.empty());
   KillTimer(0, other);
+}
+
+// A WM_TIMER whose lParam names no timer procedure of the thread calls
+// nothing, even when its id is a live timer's.
+TEST_F(TimerTest, AForgedTimerMessageCallsNothing) {
+  g_ticks.clear();
+  const std::uintptr_t id = SetTimer(0, 0, 10000, &RecordTick);
+  ASSERT_NE(id, 0u);
+  DispatchMessage({0, wm::kTimer, id, reinterpret_cast<LParam>(&RecordForgedTick)});
+  EXPECT_TRUE(g_ticks.empty());
+  KillTimer(0, id);
 }
 
 TEST_F(TimerTest, WindowTimerReachesTheWindowAndGoesWithIt) {
