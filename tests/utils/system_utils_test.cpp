@@ -139,7 +139,8 @@ TEST_F(SystemUtilsTest, OpenWithShellRunsTheTypesProgram) {
   test::WriteFile(root_ / "drive_c/docs/file.qqq", "x");
   EXPECT_GT(OpenWithShell("C:\\docs\\file.qqq", "", ""), 32);
   EXPECT_TRUE(platform::ReadMessageLog().empty());
-  for (int i = 0; i < 500 && !std::filesystem::exists(mark); ++i) platform::Sleep(10);
+  // The script makes the file before it writes the line: wait for the line.
+  for (int i = 0; i < 500 && test::ReadFile(mark).find('\n') == std::string::npos; ++i) platform::Sleep(10);
   EXPECT_EQ(test::ReadFile(mark), "C:\\docs\\file.qqq\n");
 }
 
