@@ -12,6 +12,7 @@
 #include "host_fixture.h"
 #include "platform/emulated/host.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "suite/products.h"
 #include "suite/suite_env.h"
@@ -23,7 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kShare[] = "\\\\server\\share\\Quillbox";
+// A fixed path of the test machine (its own drives and network).
+std::string P(const std::string& windowsPath) { return qb::test::TestPath(windowsPath); }
+// The suite's shared folder, on the test's network.
+std::string Share() { return P("\\\\server\\share\\Quillbox"); }
 
 class DataCoreTest : public qb::test::HostFixture {
  protected:
@@ -31,8 +35,8 @@ class DataCoreTest : public qb::test::HostFixture {
     HostFixture::SetUp();
     RunAs("QbLog.exe");
     platform::SetApplicationTitle("");
-    platform::SetHostSetting("UserName", "Ann");
-    platform::SetHostSetting("ComputerName", "DESK-A");
+    user_ = qb::test::LogOnAs("Ann");
+    computer_ = qb::test::NameComputer("DESK-A");
   }
   static void RunAs(const std::string& exe) { qb::test::SetTestExePath(test::MainDir() + "\\" + exe); }
   static fs::path Host(const std::string& windowsPath) { return qb::test::FsPath(windowsPath); }
@@ -42,13 +46,16 @@ class DataCoreTest : public qb::test::HostFixture {
   }
   // The configured shared folder, made to exist.
   static void UseShare() {
-    MakeDir(kShare);
-    DataCore().Config().SetSharedDir(kShare);
+    MakeDir(Share());
+    DataCore().Config().SetSharedDir(Share());
   }
   // Another process rewrites the configuration file: the same file through
   // an object of its own, as the other process would.
   static void OtherProcessSetsSharedDir(const std::string& dir) { TConfigFile().SetSharedDir(dir); }
-  static std::string Shared(const std::string& name) { return std::string(kShare) + "\\" + name; }
+  static std::string Shared(const std::string& name) { return Share() + "\\" + name; }
+
+  // Who and where the test runs (asked for: Ann at DESK-A).
+  std::string user_, computer_;
 };
 
 TEST_F(DataCoreTest, WithoutASharedFolderNothingIsSharedOrDisabled) {
@@ -60,14 +67,14 @@ TEST_F(DataCoreTest, WithoutASharedFolderNothingIsSharedOrDisabled) {
   EXPECT_EQ(core.SharedDirTransactions(), "");
   EXPECT_EQ(core.GetPathAdministratorsFile(), "");
   EXPECT_EQ(core.GetPathSettingsFile(true), "");
-  EXPECT_EQ(core.GetPathSettingsFile(false), "C:\\ProgramData\\Quillbox\\Settings\\Settings.txt");
+  EXPECT_EQ(core.GetPathSettingsFile(false), P("C:\\ProgramData\\Quillbox\\Settings\\Settings.txt"));
   EXPECT_FALSE(core.IsAdministrator());
 }
 
 TEST_F(DataCoreTest, SharedFolderAndItsSubFolders) {
   UseShare();
   TDataCore& core = DataCore();
-  EXPECT_EQ(core.GetSharedDir(), kShare);
+  EXPECT_EQ(core.GetSharedDir(), Share());
   EXPECT_FALSE(core.GetSharedDisabled());
   EXPECT_TRUE(core.GetCanAccessSharedDir());
   EXPECT_FALSE(fs::exists(Host(Shared("CanAccess.txt"))));
@@ -79,7 +86,7 @@ TEST_F(DataCoreTest, SharedFolderAndItsSubFolders) {
   EXPECT_EQ(core.GetPathAdministratorsFile(), Shared("Administrators.ini"));
   EXPECT_EQ(core.GetPathSettingsFile(true), Shared("Settings\\Settings.txt"));
   EXPECT_EQ(core.GetFormsFolder(true), Shared("Forms"));
-  EXPECT_EQ(core.GetFormsFolder(false), "C:\\ProgramData\\Quillbox\\Shared\\Forms");
+  EXPECT_EQ(core.GetFormsFolder(false), P("C:\\ProgramData\\Quillbox\\Shared\\Forms"));
   // Switched off in the configuration: disabled without any test write.
   core.SetSharedDisabled(true);
   EXPECT_TRUE(core.GetSharedDisabled());
@@ -87,13 +94,13 @@ TEST_F(DataCoreTest, SharedFolderAndItsSubFolders) {
 }
 
 TEST_F(DataCoreTest, UnreachableSharedFolderStaysDisabledUntilTheConfigurationChanges) {
-  DataCore().Config().SetSharedDir(kShare);  // the folder does not exist
+  DataCore().Config().SetSharedDir(Share());  // the folder does not exist
   TDataCore& core = DataCore();
   EXPECT_TRUE(core.GetSharedDisabled());
   EXPECT_EQ(core.SharedDirSettings(), "");
   EXPECT_FALSE(core.IsAdministrator());
   // The server comes back: the cached answer holds ...
-  MakeDir(kShare);
+  MakeDir(Share());
   EXPECT_TRUE(core.GetSharedDisabled());
   // ... until the configuration file changes, within the same second too
   // (here sharing is switched on explicitly).
@@ -104,25 +111,25 @@ TEST_F(DataCoreTest, UnreachableSharedFolderStaysDisabledUntilTheConfigurationCh
 
 TEST_F(DataCoreTest, AChangeByAnotherProcessIsSeenAtTheNextQuestion) {
   UseShare();
-  MakeDir("\\\\server\\other");
+  MakeDir(P("\\\\server\\other"));
   TDataCore& core = DataCore();
-  core.SetSharedDir(kShare);
-  EXPECT_EQ(core.GetSharedDir(), kShare);
+  core.SetSharedDir(Share());
+  EXPECT_EQ(core.GetSharedDir(), Share());
   EXPECT_FALSE(core.HasKeyFileChanged());
-  for (const char* dir : {"\\\\server\\other", "\\\\server\\gone", kShare}) {
+  for (const std::string& dir : {P("\\\\server\\other"), P("\\\\server\\gone"), Share()}) {
     OtherProcessSetsSharedDir(dir);
     EXPECT_EQ(core.GetSharedDir(), dir);
-    EXPECT_EQ(core.GetSharedDisabled(), std::string(dir) == "\\\\server\\gone") << dir;
+    EXPECT_EQ(core.GetSharedDisabled(), dir == P("\\\\server\\gone")) << dir;
   }
   // A file that goes away is a change as well.
-  fs::remove(Host("C:\\ProgramData\\Quillbox\\QBKey.ini"));
+  fs::remove(Host(P("C:\\ProgramData\\Quillbox\\QBKey.ini")));
   EXPECT_TRUE(core.HasKeyFileChanged());
   EXPECT_FALSE(core.HasKeyFileChanged());
   EXPECT_EQ(core.GetSharedDir(), "");
 }
 
 TEST_F(DataCoreTest, TheApplicationDecidesWhetherSharingCanBeDisabled) {
-  DataCore().Config().SetSharedDir(kShare);  // unreachable
+  DataCore().Config().SetSharedDir(Share());  // unreachable
   RunAs("QuillboxAdmin.exe");
   EXPECT_FALSE(DataCore().GetSharedDisabled());
   UseShare();
@@ -139,25 +146,25 @@ TEST_F(DataCoreTest, AdministrationFolder) {
   EXPECT_EQ(core.GetAdminDir(), "");
   EXPECT_FALSE(core.HasAdminDir());
   // A folder that does not exist is stored as empty.
-  core.SetAdminDir("C:\\Admin");
+  core.SetAdminDir(P("C:\\Admin"));
   EXPECT_EQ(core.GetAdminDir(), "");
-  EXPECT_EQ(qb::test::ReadFile(Host("C:\\ProgramData\\Quillbox\\QuillboxAdmin.ini")), "");
-  MakeDir("C:\\Admin");
-  core.SetAdminDir("C:\\Admin");
+  EXPECT_EQ(qb::test::ReadFile(Host(P("C:\\ProgramData\\Quillbox\\QuillboxAdmin.ini"))), "");
+  MakeDir(P("C:\\Admin"));
+  core.SetAdminDir(P("C:\\Admin"));
   EXPECT_TRUE(core.HasAdminDir());
-  EXPECT_EQ(qb::test::ReadFile(Host("C:\\ProgramData\\Quillbox\\QuillboxAdmin.ini")), "C:\\Admin\r\n");
+  EXPECT_EQ(qb::test::ReadFile(Host(P("C:\\ProgramData\\Quillbox\\QuillboxAdmin.ini"))), P("C:\\Admin") + "\r\n");
   // Another process's choice is read from the file (its first line).
-  qb::test::WriteFile(Host("C:\\ProgramData\\Quillbox\\QuillboxAdmin.ini"), "C:\\Other\r\nignored\r\n");
-  EXPECT_EQ(core.GetAdminDir(), "C:\\Admin");
-  fs::remove_all(Host("C:\\Admin"));
-  EXPECT_EQ(core.GetAdminDir(), "C:\\Other");
+  qb::test::WriteFile(Host(P("C:\\ProgramData\\Quillbox\\QuillboxAdmin.ini")), P("C:\\Other") + "\r\nignored\r\n");
+  EXPECT_EQ(core.GetAdminDir(), P("C:\\Admin"));
+  fs::remove_all(Host(P("C:\\Admin")));
+  EXPECT_EQ(core.GetAdminDir(), P("C:\\Other"));
   // In the administration tool the administration folder is the shared folder.
   UseShare();
-  MakeDir("C:\\Other");
+  MakeDir(P("C:\\Other"));
   RunAs("QuillboxAdmin.exe");
-  EXPECT_EQ(core.GetSharedDir(), "C:\\Other");
+  EXPECT_EQ(core.GetSharedDir(), P("C:\\Other"));
   RunAs("Quillbox.exe");
-  EXPECT_EQ(core.GetSharedDir(), kShare);
+  EXPECT_EQ(core.GetSharedDir(), Share());
 }
 
 TEST_F(DataCoreTest, BecomingAdministrator) {
@@ -168,12 +175,12 @@ TEST_F(DataCoreTest, BecomingAdministrator) {
   EXPECT_EQ(core.GetAdministrators(), "Bob");
   core.BecomeAdministrator();
   EXPECT_TRUE(core.IsAdministrator());
-  EXPECT_EQ(core.GetAdministrators(), "Bob,Ann");
+  EXPECT_EQ(core.GetAdministrators(), "Bob," + user_);
   // Listed already, in other letters: not added twice.
-  platform::SetHostSetting("UserName", "ANN");
+  qb::test::LogOnAs(platform::UpperCase(user_));
   core.BecomeAdministrator();
   EXPECT_TRUE(core.IsAdministrator());
-  EXPECT_EQ(core.GetAdministrators(), "Bob,Ann");
+  EXPECT_EQ(core.GetAdministrators(), "Bob," + user_);
   // Someone else edits the file: the answer is recomputed on request.
   qb::test::WriteFile(Host(Shared("Administrators.ini")), "Bob\r\n");
   EXPECT_TRUE(core.IsAdministrator());
@@ -187,7 +194,7 @@ TEST_F(DataCoreTest, BecomingAdministrator) {
 }
 
 TEST_F(DataCoreTest, BecomingAdministratorWithoutASharedFolderChangesNothing) {
-  DataCore().Config().SetSharedDir(kShare);  // unreachable
+  DataCore().Config().SetSharedDir(Share());  // unreachable
   DataCore().BecomeAdministrator();
   EXPECT_FALSE(DataCore().IsAdministrator());
   EXPECT_FALSE(fs::exists(Host(Shared("Administrators.ini"))));
@@ -195,11 +202,13 @@ TEST_F(DataCoreTest, BecomingAdministratorWithoutASharedFolderChangesNothing) {
 
 TEST_F(DataCoreTest, TransactionComputer) {
   struct Case {
-    const char* names;
+    std::string names;
     bool expected;
   };
+  // The computer's own name in other letters, or quoted, among others.
   const Case cases[] = {
-      {"DESK-B, desk-a ", true}, {"DESK-B", false}, {"", false}, {"\"DESK-A\"", true}, {"DESK-AB", false},
+      {"DESK-B, " + platform::LowerCase(computer_) + " ", true}, {"DESK-B", false}, {"", false},
+      {"\"" + computer_ + "\"", true}, {computer_ + "B", false},
   };
   for (const auto& c : cases) EXPECT_EQ(DataCore().GetIsTransactionComputer(c.names), c.expected) << c.names;
 }
@@ -217,21 +226,22 @@ TEST_F(DataCoreTest, UpdateNoticesAreSeparateFiles) {
   ASSERT_EQ(notices.size(), 20u);
   for (const auto& n : notices) {
     EXPECT_EQ(n.FileName.rfind("UPDATE-", 0), 0u) << n.FileName;
-    EXPECT_EQ(n.Computer, "DESK-A");
-    EXPECT_EQ(n.Username, "Ann");
+    EXPECT_EQ(n.Computer, computer_);
+    EXPECT_EQ(n.Username, user_);
     EXPECT_EQ(n.Application, "QbLog.exe");
   }
   // "UPDATE-yyyymmdd-hhnnsszzz-001.txt": 8 + 1 + 9 digits.
   EXPECT_EQ(notices[0].FileName.size(), std::string("UPDATE-20261215-194501123-001.txt").size());
   const std::string text = qb::test::ReadFile(local / notices[0].FileName);
-  EXPECT_EQ(text, "<QBUpdate Computer=\"DESK-A\" Username=\"Ann\" Application=\"QbLog.exe\"/>\r\n");
+  EXPECT_EQ(text,
+            "<QBUpdate Computer=\"" + computer_ + "\" Username=\"" + user_ + "\" Application=\"QbLog.exe\"/>\r\n");
   // An explicit folder; a name already taken gets "_2" before the extension.
-  const fs::path other = MakeDir("C:\\Notices");
-  core.PostTransactionUpdateMessage("C:\\Notices");
+  const fs::path other = MakeDir(P("C:\\Notices"));
+  core.PostTransactionUpdateMessage(P("C:\\Notices"));
   ASSERT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
   const std::string first = fs::directory_iterator(other)->path().filename().string();
-  EXPECT_TRUE(utils::CreateNewFile("C:\\Notices\\" + first.substr(0, first.size() - 4) + "_2.txt", "taken"));
-  EXPECT_FALSE(utils::CreateNewFile("C:\\Notices\\" + first, "again"));
+  EXPECT_TRUE(utils::CreateNewFile(P("C:\\Notices\\") + first.substr(0, first.size() - 4) + "_2.txt", "taken"));
+  EXPECT_FALSE(utils::CreateNewFile(P("C:\\Notices\\") + first, "again"));
   EXPECT_EQ(qb::test::ReadFile(other / first).find("QBUpdate"), 1u);
 }
 
@@ -239,11 +249,11 @@ TEST_F(DataCoreTest, ClearingTransactionsKeepsTheFolders) {
   UseShare();
   qb::test::WriteFile(Host(Shared("Transactions\\Local\\UPDATE-1.txt")), "x");
   qb::test::WriteFile(Host(Shared("Transactions\\job.txt")), "x");
-  qb::test::WriteFile(Host("C:\\ProgramData\\Quillbox\\Transactions\\local.txt"), "x");
+  qb::test::WriteFile(Host(P("C:\\ProgramData\\Quillbox\\Transactions\\local.txt")), "x");
   DataCore().ClearTransactionsFolders();
   EXPECT_TRUE(fs::is_empty(Host(Shared("Transactions\\Local"))));
   EXPECT_FALSE(fs::exists(Host(Shared("Transactions\\job.txt"))));
-  EXPECT_TRUE(fs::is_empty(Host("C:\\ProgramData\\Quillbox\\Transactions")));
+  EXPECT_TRUE(fs::is_empty(Host(P("C:\\ProgramData\\Quillbox\\Transactions"))));
   // Posting works again at once.
   DataCore().PostTransactionUpdateMessage("");
   EXPECT_EQ(DataCore().GetTransactionUpdateMessages().size(), 1u);
@@ -277,7 +287,7 @@ TEST_F(DataCoreTest, LocalCopiesOfSharedFolders) {
   UseShare();
   qb::test::WriteFile(Host(Shared("Forms\\invoice.pdf")), "form");
   qb::test::WriteFile(Host(Shared("Settings\\Cabinet.xml")), "cabinets");
-  const fs::path local = Host("C:\\ProgramData\\Quillbox\\Shared");
+  const fs::path local = Host(P("C:\\ProgramData\\Quillbox\\Shared"));
   qb::test::WriteFile(local / "Forms/stale.pdf", "old");
   qb::test::WriteFile(local / "Stamps/stale.pdf", "old");
   DataCore().CopySharedFolders();
@@ -339,8 +349,8 @@ TEST_F(DataCoreTest, FeatureSwitches) {
   EXPECT_TRUE(core.AllowSetupWizard());
   core.Config().SetPartnerID("55619");
   EXPECT_FALSE(core.AllowSetupWizard());
-  utils::WriteMachineString(suite::kSuiteMachineKey, "InstallRoot", "C:\\Program Files\\Quillbox");
-  qb::test::WriteFile(Host("C:\\Program Files\\Quillbox\\Help\\Quillbox-User-Guide.pdf"), "guide");
+  utils::WriteMachineString(suite::kSuiteMachineKey, "InstallRoot", P("C:\\Program Files\\Quillbox"));
+  qb::test::WriteFile(Host(P("C:\\Program Files\\Quillbox\\Help\\Quillbox-User-Guide.pdf")), "guide");
   EXPECT_TRUE(core.AllowUserGuide());
   core.Config().SetPartnerID("65743");
   EXPECT_FALSE(core.AllowUserGuide());
@@ -377,7 +387,7 @@ class DataCoreDBTest : public DataCoreTest {
     DataCoreTest::TearDown();
   }
   static fs::path SharedDB() {
-    const fs::path path = MakeDir(kShare) / "Application.mdb";
+    const fs::path path = MakeDir(Share()) / "Application.mdb";
     fs::copy_file(qb::test::BinPath("Application_Blank.mdb"), path, fs::copy_options::overwrite_existing);
     return path;
   }
@@ -422,16 +432,16 @@ TEST_F(DataCoreDBTest, ABackupThatDoesNotOpenIsRemoved) {
 
 TEST_F(DataCoreDBTest, ARepairedUserDatabaseSkipsTheFirstRunBehaviour) {
   SetFileStoreMode(false);
-  qb::test::WriteFile(Host("C:\\ProgramData\\Quillbox\\User.mdb"), "this is not a database");
+  qb::test::WriteFile(Host(P("C:\\ProgramData\\Quillbox\\User.mdb")), "this is not a database");
   Settings().LoadSettings(itCOMData);
   EXPECT_TRUE(UserDB().WasReplaced());
   EXPECT_TRUE(COMData().TipsOff);
   EXPECT_TRUE(HUBData().UsedOnce);
-  data::test::RawDB db(Host("C:\\ProgramData\\Quillbox\\User.mdb"));
+  data::test::RawDB db(Host(P("C:\\ProgramData\\Quillbox\\User.mdb")));
   EXPECT_NE(db.Text("SELECT itmText FROM Settings WHERE itmTypeID=100").find("TipsOff=1"), std::string::npos);
   EXPECT_NE(db.Text("SELECT itmText FROM Settings WHERE itmTypeID=101").find("UsedOnce=1"), std::string::npos);
   std::string hub;
-  ASSERT_TRUE(utils::LoadTextFile("C:\\ProgramData\\Quillbox\\Settings\\HUBData.ini", hub));
+  ASSERT_TRUE(utils::LoadTextFile(P("C:\\ProgramData\\Quillbox\\Settings\\HUBData.ini"), hub));
   EXPECT_NE(hub.find("UsedOnce=1"), std::string::npos);
 }
 
@@ -444,7 +454,7 @@ TEST_F(DataCoreDBTest, SettingsStoreUsesTheSharedSettingsFolder) {
   ASSERT_TRUE(utils::LoadTextFile(Shared("Settings\\ADMData.ini"), text));
   EXPECT_NE(text.find("vendor"), std::string::npos);
   // Sharing unreachable: no administration settings file anywhere.
-  DataCore().SetSharedDir("\\\\server\\gone");
+  DataCore().SetSharedDir(P("\\\\server\\gone"));
   EXPECT_EQ(Settings().GetSettingsFileName(itADMData), "");
 }
 
@@ -453,15 +463,15 @@ TEST_F(DataCoreDBTest, TheSharedDatabaseFollowsAMovedSharedFolder) {
   UseShare();
   SharedDB();
   EXPECT_EQ(AppDB(true).DBPath(), Shared("Application.mdb"));
-  const fs::path moved = MakeDir("\\\\server\\moved");
+  const fs::path moved = MakeDir(P("\\\\server\\moved"));
   fs::copy_file(qb::test::BinPath("Application_Blank.mdb"), moved / "Application.mdb");
-  OtherProcessSetsSharedDir("\\\\server\\moved");
+  OtherProcessSetsSharedDir(P("\\\\server\\moved"));
   EXPECT_EQ(AppDB(true).DBPath(), Shared("Application.mdb"));
   DataCore().ReInitSharedAppDB();
-  EXPECT_EQ(AppDB(true).DBPath(), "\\\\server\\moved\\Application.mdb");
+  EXPECT_EQ(AppDB(true).DBPath(), P("\\\\server\\moved\\Application.mdb"));
   EXPECT_TRUE(AppDB(true).CanConnect());
   // Unreachable: the shared database is not used at all (no cached copy here).
-  OtherProcessSetsSharedDir("\\\\server\\gone");
+  OtherProcessSetsSharedDir(P("\\\\server\\gone"));
   DataCore().ReInitSharedAppDB();
   EXPECT_FALSE(AppDB(true).CanConnect());
   EXPECT_FALSE(DataCore().IsSharedCached());

@@ -40,7 +40,7 @@ class DataInitTest : public qb::test::HostFixture {
     HostFixture::SetUp();
     RunAs("QbLog.exe");
     platform::SetApplicationTitle("");
-    platform::SetHostSetting("UserName", "Ann");
+    user_ = qb::test::LogOnAs("Ann");
     for (const char* name : {"User_Blank.mdb", "Application_Blank.mdb"})
       fs::copy_file(qb::test::BinPath(name), MakeParent(MainDir() + "\\" + name),
                     fs::copy_options::overwrite_existing);
@@ -126,6 +126,9 @@ class DataInitTest : public qb::test::HostFixture {
     std::sort(found.begin(), found.end());
     return found;
   }
+
+  // The user the suite runs for (asked for: Ann).
+  std::string user_;
 };
 
 TEST_F(DataInitTest, LocalDatabaseConvertsToFilesOnce) {
@@ -164,7 +167,7 @@ TEST_F(DataInitTest, BothAreasConvertWithEveryItemOfTheSharedArea) {
   EXPECT_EQ(DataCore().ConvertToVer9(), kLocalArea | kSharedArea);
   EXPECT_TRUE(Exists(LocalMarker()));
   EXPECT_TRUE(Exists(SharedMarker()));
-  // The profile Ann's group may not see is converted as well.
+  // The profile the user's group may not see is converted as well.
   EXPECT_EQ(ScanJobFiles(SharedFolder() + "\\Settings"),
             (std::vector<std::string>{"Payroll@600", "Shared Forms@150"}));
   EXPECT_EQ(ScanJobFiles(suite::GetSettingsDir()), (std::vector<std::string>{"Invoices@300", "Letters@200"}));
@@ -262,7 +265,7 @@ TEST_F(DataInitTest, StatusTextsInOrderAndNoNestedRun) {
                                               "Initializing Data J", "Initializing Data K"}));
   EXPECT_EQ(DataCore().InitReport().InitRuns, 1);
   EXPECT_FALSE(DataInitializing());
-  EXPECT_EQ(DataCore().SharingTrace().rfind("SharedDir=\nUsername=Ann\nGroups=All Users\n", 0), 0u)
+  EXPECT_EQ(DataCore().SharingTrace().rfind("SharedDir=\nUsername=" + user_ + "\nGroups=All Users\n", 0), 0u)
       << DataCore().SharingTrace();
 }
 
@@ -405,7 +408,7 @@ TEST_F(SharedToDBTest, TheFirstSixteenOldGroupFoldersConvert) {
                   12));
   Write(Group(1) + "\\Forms\\Order.pdf", "form");
   Write(Group(2) + "\\Forms\\Other.pdf", "form");
-  Write(SharedFolder() + "\\SharedOwner.ini", "Ann\r\nBob\r\n");
+  Write(SharedFolder() + "\\SharedOwner.ini", user_ + "\r\nBob\r\n");
   Write(SharedFolder() + "\\XLink\\XLink.xml",
         "<XLink><MsgDir>\\\\srv\\inbox</MsgDir><Cabinet>Clients</Cabinet><Format>4</Format></XLink>");
   DataCore().InitializeDataCore();
@@ -437,13 +440,13 @@ TEST_F(SharedToDBTest, TheFirstSixteenOldGroupFoldersConvert) {
   // The first folder's forms become the shared forms.
   EXPECT_TRUE(Exists(SharedFolder() + "\\Forms\\Order.pdf"));
   EXPECT_FALSE(Exists(SharedFolder() + "\\Forms\\Other.pdf"));
-  EXPECT_EQ(qb::test::ReadFile(Host(SharedFolder() + "\\Administrators.ini")), "Ann\r\nBob\r\n");
+  EXPECT_EQ(qb::test::ReadFile(Host(SharedFolder() + "\\Administrators.ini")), user_ + "\r\nBob\r\n");
   EXPECT_TRUE(DataCore().IsAdministrator());
 }
 
 TEST_F(SharedToDBTest, AnExistingAdministratorsFileIsKept) {
   Install("8.0", true);
-  Write(SharedFolder() + "\\SharedOwner.ini", "Ann\r\n");
+  Write(SharedFolder() + "\\SharedOwner.ini", user_ + "\r\n");
   Write(SharedFolder() + "\\Administrators.ini", "Bob\r\n");
   DataCore().InitializeDataCore();
   EXPECT_TRUE(DataCore().InitReport().ConvertedSharedToDB);

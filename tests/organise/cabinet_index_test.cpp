@@ -22,7 +22,7 @@ class CabinetIndexTest : public OrganiseTest {
   void SetUp() override {
     OrganiseTest::SetUp();
     data::COMData().IndexRootPath = TestPath("C:\\Indexes");
-    data::COMData().IndexNetworkRootPath = "\\\\server\\share\\Indexes";
+    data::COMData().IndexNetworkRootPath = TestPath("\\\\server\\share\\Indexes");
     MakeDir(TestPath("C:\\Indexes"));
   }
   TCabinet* Add(const std::string& name, const std::string& path, int type = kCabStandard) {
@@ -55,11 +55,11 @@ TEST_F(CabinetIndexTest, SectionsOfTheInfoFile) {
 }
 
 TEST_F(CabinetIndexTest, IndexFoldersFollowTheCabinetsPlaceAndTheRoots) {
-  MakeDir("\\\\server\\share\\Indexes");
+  MakeDir(TestPath("\\\\server\\share\\Indexes"));
   TCabinet* local = Add("Local", TestPath("C:\\Local"));
-  TCabinet* network = Add("Net", "\\\\server\\share\\Net");
+  TCabinet* network = Add("Net", TestPath("\\\\server\\share\\Net"));
   EXPECT_EQ(local->IndexPath(), TestPath("C:\\Indexes\\") + local->IndexName());
-  EXPECT_EQ(network->IndexPath(), "\\\\server\\share\\Indexes\\" + network->IndexName());
+  EXPECT_EQ(network->IndexPath(), TestPath("\\\\server\\share\\Indexes\\") + network->IndexName());
   EXPECT_TRUE(local->IsValidIndexPath());
   EXPECT_TRUE(network->IsValidIndexPath());
   EXPECT_EQ(local->IndexLogFilePath(), local->IndexPath() + "\\indexlog.dat");

@@ -56,35 +56,38 @@ TEST_F(SuiteEnvTest, NoInstallRootGivesTheRelativeMainFolder) {
 }
 
 TEST_F(SuiteEnvTest, DataRootChoices) {
-  platform::SetHostSetting("UserName", "Ann");
+  const std::string user = test::LogOnAs("Ann");
+  const std::string common = test::TestPath("C:\\ProgramData\\Quillbox");
+  const std::string roaming = test::TestPath("C:\\Users\\" + user + "\\AppData\\Roaming\\Quillbox");
   struct Case {
     const char* currentUser;
     const char* roaming;
     bool commonConfig;
-    const char* expected;
+    std::string expected;
   } cases[] = {
-      {"", "", false, "C:\\ProgramData\\Quillbox"},
-      {"1", "", false, "C:\\Users\\Ann\\AppData\\Roaming\\Quillbox"},
-      {"", "1", false, "C:\\ProgramData\\Quillbox"},  // no common configuration file: not roaming
-      {"", "1", true, "C:\\Users\\Ann\\AppData\\Roaming\\Quillbox"},
-      {"1", "1", true, "C:\\Users\\Ann\\AppData\\Roaming\\Quillbox"},
-      {"2", "0", true, "C:\\ProgramData\\Quillbox"},
+      {"", "", false, common},
+      {"1", "", false, roaming},
+      {"", "1", false, common},  // no common configuration file: not roaming
+      {"", "1", true, roaming},
+      {"1", "1", true, roaming},
+      {"2", "0", true, common},
   };
+  const auto commonConfig = test::FsPath(common + "\\QBKey.ini");
   for (const auto& c : cases) {
     ResetSuiteEnvironment();
     Machine("IsCurrentUser", c.currentUser);
     Machine("HasRoamingProfile", c.roaming);
     std::error_code ec;
-    std::filesystem::remove(root_ / "drive_c/ProgramData/Quillbox/QBKey.ini", ec);
-    if (c.commonConfig) test::WriteFile(root_ / "drive_c/ProgramData/Quillbox/QBKey.ini", "");
+    std::filesystem::remove(commonConfig, ec);
+    if (c.commonConfig) test::WriteFile(commonConfig, "");
     EXPECT_EQ(GetDataRoot(), c.expected) << c.currentUser << "/" << c.roaming << "/" << c.commonConfig;
     EXPECT_TRUE(utils::DirExists(c.expected));
   }
-  EXPECT_EQ(GetSettingsDir(), "C:\\ProgramData\\Quillbox\\Settings");
-  EXPECT_EQ(GetConfigFileName(), "C:\\ProgramData\\Quillbox\\QBKey.ini");
-  EXPECT_EQ(GetCommonConfigFileName(), "C:\\ProgramData\\Quillbox\\QBKey.ini");
-  EXPECT_EQ(GetLogsDir(), "C:\\ProgramData\\Quillbox\\Logs");
-  EXPECT_TRUE(utils::DirExists("C:\\ProgramData\\Quillbox\\Logs"));
+  EXPECT_EQ(GetSettingsDir(), common + "\\Settings");
+  EXPECT_EQ(GetConfigFileName(), common + "\\QBKey.ini");
+  EXPECT_EQ(GetCommonConfigFileName(), common + "\\QBKey.ini");
+  EXPECT_EQ(GetLogsDir(), common + "\\Logs");
+  EXPECT_TRUE(utils::DirExists(common + "\\Logs"));
 }
 
 TEST_F(SuiteEnvTest, SystemDriveFolders) {
@@ -183,11 +186,12 @@ TEST_F(SuiteEnvTest, IndexListFile) {
 }
 
 TEST_F(SuiteEnvTest, SharedStampsSync) {
-  platform::SetHostSetting("UserName", "Ann");
-  const auto shared = root_ / "drive_c/ProgramData/Quillbox/Shared/Stamps";
+  const std::string user = test::LogOnAs("Ann");
+  const auto shared = test::FsPath(test::TestPath("C:\\ProgramData\\Quillbox\\Shared\\Stamps"));
   test::WriteFile(shared / "Approved.pdf", "new");
   test::WriteFile(shared / "notes.txt", "x");
-  const auto viewer = root_ / "drive_c/Users/Ann/AppData/Roaming/Tracker Software/PDF-XChange Viewer/2.0/Stamps";
+  const auto viewer = test::FsPath(
+      test::TestPath("C:\\Users\\" + user + "\\AppData\\Roaming\\Tracker Software\\PDF-XChange Viewer\\2.0\\Stamps"));
   test::WriteFile(viewer / "Shared_Old.pdf", "stale");
   test::WriteFile(viewer / "Mine.pdf", "mine");
   SyncSharedStamps();

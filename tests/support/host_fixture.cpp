@@ -49,6 +49,16 @@ std::string TestPath(std::string_view windowsPath) { return std::string(windowsP
 
 fs::path FsPath(std::string_view windowsPath) { return platform::ToHostPath(windowsPath); }
 
+std::string LogOnAs(std::string_view userName) {
+  platform::SetHostSetting("UserName", userName);
+  return std::string(userName);
+}
+
+std::string NameComputer(std::string_view computerName) {
+  platform::SetHostSetting("ComputerName", computerName);
+  return std::string(computerName);
+}
+
 void SetTestExePath(std::string_view windowsPath) {
   if (windowsPath.empty()) ::unsetenv("QB_EXE_PATH");
   else ::setenv("QB_EXE_PATH", std::string(windowsPath).c_str(), 1);

@@ -33,13 +33,25 @@ class HostFixture : public ::testing::Test {
 // A fixed path of the test machine, as a Windows path: a path on a drive
 // (C: to Y:) lies on the test's own fresh drive (on the emulated host every
 // drive is fresh already; on Windows each is a folder of the test, C: the one
-// SYSTEMDRIVE names), so tests never touch a real C:\Data or D:\. Other
-// paths (Z:, network paths, relative ones) come back unchanged.
+// SYSTEMDRIVE names), so tests never touch a real C:\Data or D:\. A network
+// path (\\server\share\...) lies on the test's own network: on the
+// emulated host its UNC tree is fresh with the host root; on Windows each
+// server is one of the test (\\server becomes a server name of the test
+// whose shares are folders it may make), never a real one. Other paths (Z:,
+// relative ones) come back unchanged.
 std::string TestPath(std::string_view windowsPath);
 
 // Where std::filesystem finds a Windows path of the test machine (the host
 // path on the emulated host, the path itself on Windows).
 std::filesystem::path FsPath(std::string_view windowsPath);
+
+// Logs the test machine's user on under the given name where the host can be
+// told (the emulated host); Windows keeps the real user, who cannot be
+// changed inside a process. Answers the user name now in effect: tests
+// expect that one, not the name they asked for.
+std::string LogOnAs(std::string_view userName);
+// Names the test machine the same way; answers the computer name in effect.
+std::string NameComputer(std::string_view computerName);
 
 // Places the running executable at a Windows path of the test machine (what
 // ExePath answers, and where programs look for the files beside them); an

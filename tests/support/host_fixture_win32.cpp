@@ -46,6 +46,37 @@ std::string UniqueName() {
          std::to_string(++g_counter);
 }
 
+// The test's network. Under Wine \\server\share is the folder
+// unc\server\share of the prefix's dosdevices, so the test's servers are
+// folders there, named after the test (g_serverPrefix + the server's name).
+// On Windows the servers are folders of the test reached through the
+// administrative share of its drive (g_serverPrefix empty).
+std::string g_uncFolder;
+std::string g_serverPrefix;
+std::vector<std::string> g_servers;  // made for the running test
+
+std::string WineUncFolder() {
+  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  using ToDos = WCHAR*(CDECL*)(const char*);
+  auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
+  auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")));
+  if (!toUnix || !toDos) return {};
+  char* unixDrive = toUnix(L"C:\\");
+  if (!unixDrive) return {};
+  std::string drive(unixDrive);
+  ::HeapFree(::GetProcessHeap(), 0, unixDrive);
+  while (drive.size() > 1 && drive.back() == '/') drive.pop_back();
+  // ".../dosdevices/c:" or, resolved, ".../drive_c" beside dosdevices.
+  const std::string parent = drive.substr(0, drive.rfind('/'));
+  const std::string devices = drive.ends_with("/c:") ? parent : parent + "/dosdevices";
+  WCHAR* dos = toDos(devices.c_str());
+  if (!dos) return {};
+  std::string folder = win32::Narrow(dos) + "\\unc";
+  ::HeapFree(::GetProcessHeap(), 0, dos);
+  return folder;
+}
+
 }  // namespace
 
 void HostFixture::SetUp() {
@@ -74,6 +105,15 @@ void HostFixture::SetUp() {
   platform::SetEnv(platform::shared::kUnattendedVariable, "1");
   platform::SetEnv(platform::shared::kMessageLogVariable, win32::Narrow((root_ / L"messages.log").native()));
   g_drive = folders;
+  g_uncFolder = WineUncFolder();
+  if (!g_uncFolder.empty()) {
+    g_serverPrefix = "qbhost-" + name + "-";
+  } else {
+    // \\localhost\C$\...: the test's folder as a network path.
+    std::string local = win32::Narrow(root_.native());
+    g_uncFolder = "\\\\localhost\\" + local.substr(0, 1) + "$" + local.substr(2) + "\\unc";
+    g_serverPrefix.clear();
+  }
   if (g_savedSystemDrive.empty()) g_savedSystemDrive = platform::GetEnv("SYSTEMDRIVE").value_or("C:");
   SetEnv("SYSTEMDRIVE", g_drive);
   UnsetEnv("QB_EXE_PATH");
@@ -103,6 +143,8 @@ void HostFixture::TearDown() {
   if (!g_savedSystemDrive.empty()) SetEnv("SYSTEMDRIVE", g_savedSystemDrive);
   g_drive.clear();
   std::error_code ec;
+  for (const auto& server : g_servers) fs::remove_all(win32::WidePath(server), ec);
+  g_servers.clear();
   if (!root_.empty() && !std::getenv("QB_KEEP_TEST_HOSTS")) fs::remove_all(root_, ec);
 }
 
@@ -259,7 +301,30 @@ std::optional<ProcessResult> SpawnedProgram::Wait(std::chrono::milliseconds limi
   return result;
 }
 
+namespace {
+
+// \\server\rest on the test's own server, whose folder is made on first use.
+std::string TestNetworkPath(std::string_view windowsPath) {
+  const std::size_t end = windowsPath.find('\\', 2);
+  const std::string server(windowsPath.substr(2, end == std::string_view::npos ? end : end - 2));
+  const std::string rest(end == std::string_view::npos ? std::string_view() : windowsPath.substr(end));
+  const std::string folder = g_uncFolder + "\\" + g_serverPrefix + server;
+  if (std::find(g_servers.begin(), g_servers.end(), folder) == g_servers.end()) {
+    std::error_code ec;
+    fs::create_directories(win32::WidePath(folder), ec);
+    g_servers.push_back(folder);
+  }
+  if (g_serverPrefix.empty()) return folder + rest;
+  return "\\\\" + g_serverPrefix + server + rest;
+}
+
+}  // namespace
+
 std::string TestPath(std::string_view windowsPath) {
+  // Device and long paths (\\?\, \\.\) stay what they are.
+  if (!g_drive.empty() && windowsPath.size() > 2 && windowsPath.starts_with("\\\\") && windowsPath[2] != '?' &&
+      windowsPath[2] != '.')
+    return TestNetworkPath(windowsPath);
   if (g_drive.empty() || windowsPath.size() < 2 || windowsPath[1] != ':') return std::string(windowsPath);
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(windowsPath[0])));
   // Z: stays: on the emulated host it is the whole file system, no fresh drive.
@@ -273,6 +338,10 @@ std::string TestPath(std::string_view windowsPath) {
 }
 
 fs::path FsPath(std::string_view windowsPath) { return win32::WidePath(windowsPath); }
+
+// Windows has one user and one name for the whole machine.
+std::string LogOnAs(std::string_view) { return platform::GetUserName(); }
+std::string NameComputer(std::string_view) { return platform::GetComputerName(); }
 
 void SetTestExePath(std::string_view windowsPath) {
   if (windowsPath.empty()) UnsetEnv("QB_EXE_PATH");

@@ -110,18 +110,19 @@ TEST_F(ListingsTest, WalkReportsFilesThenEachFolderBeforeItsContents) {
     seen.push_back((isFolder ? "D " : "F ") + path);
   };
   EXPECT_TRUE(WalkFolderTree(W("C:\\L"), nullptr, record));
-  EXPECT_EQ(seen, (Items{"F " + W("C:\\L\\a.pdf"), "F " + W("C:\\L\\b.txt"), "F " + W("C:\\L\\h.txt"), "F " + W("C:\\L\\s.txt"),
-                         "D " + W("C:\\L\\HiddenDir"), "F " + W("C:\\L\\HiddenDir\\hz.txt"), "F " + W("C:\\L\\HiddenDir\\z.txt"),
-                         "D " + W("C:\\L\\Sub1"), "F " + W("C:\\L\\Sub1\\x.txt"), "D " + W("C:\\L\\Sub1\\Deep"),
-                         "F " + W("C:\\L\\Sub1\\Deep\\y.txt"), "D " + W("C:\\L\\sub2")}));
+  EXPECT_EQ(seen, (Items{"F " + W("C:\\L\\a.pdf"), "F " + W("C:\\L\\b.txt"), "F " + W("C:\\L\\h.txt"),
+                         "F " + W("C:\\L\\s.txt"), "D " + W("C:\\L\\HiddenDir"), "F " + W("C:\\L\\HiddenDir\\hz.txt"),
+                         "F " + W("C:\\L\\HiddenDir\\z.txt"), "D " + W("C:\\L\\Sub1"), "F " + W("C:\\L\\Sub1\\x.txt"),
+                         "D " + W("C:\\L\\Sub1\\Deep"), "F " + W("C:\\L\\Sub1\\Deep\\y.txt"),
+                         "D " + W("C:\\L\\sub2")}));
 
   seen.clear();
   TStringList exclusions;
   exclusions.Add(W("c:\\l\\SUB1"));
   exclusions.Add(W("C:\\L\\HiddenDir"));
   EXPECT_TRUE(WalkFolderTree(W("C:\\L\\"), &exclusions, record));
-  EXPECT_EQ(seen, (Items{"F " + W("C:\\L\\a.pdf"), "F " + W("C:\\L\\b.txt"), "F " + W("C:\\L\\h.txt"), "F " + W("C:\\L\\s.txt"),
-                         "D " + W("C:\\L\\sub2")}));
+  EXPECT_EQ(seen, (Items{"F " + W("C:\\L\\a.pdf"), "F " + W("C:\\L\\b.txt"), "F " + W("C:\\L\\h.txt"),
+                         "F " + W("C:\\L\\s.txt"), "D " + W("C:\\L\\sub2")}));
 
   int n = 0;
   EXPECT_FALSE(WalkFolderTree(W("C:\\L"), nullptr, [&](const std::string&, bool, bool& abort) { abort = ++n == 6; }));

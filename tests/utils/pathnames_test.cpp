@@ -224,10 +224,10 @@ TEST_F(HostPathsTest, NetworkPathsIncludeMappedDrives) {
 }
 
 TEST_F(HostPathsTest, WindowsFolderIsFoundAnywhereIgnoringCase) {
-  EXPECT_TRUE(IsInWindowsFolder("C:\\WINDOWS\\System32\\x.dll"));
-  EXPECT_TRUE(IsInWindowsFolder("c:\\windows"));
-  EXPECT_FALSE(IsInWindowsFolder("C:\\Program Files\\Quillbox"));
-  EXPECT_FALSE(IsInWindowsFolder("D:\\Windows\\x"));
+  EXPECT_TRUE(IsInWindowsFolder(test::TestPath("C:\\WINDOWS\\System32\\x.dll")));
+  EXPECT_TRUE(IsInWindowsFolder(test::TestPath("c:\\windows")));
+  EXPECT_FALSE(IsInWindowsFolder(test::TestPath("C:\\Program Files\\Quillbox")));
+  EXPECT_FALSE(IsInWindowsFolder(test::TestPath("D:\\Windows\\x")));
   EXPECT_FALSE(IsInWindowsFolder(""));
 }
 

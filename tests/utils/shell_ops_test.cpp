@@ -76,8 +76,9 @@ TEST_F(ShellOpsTest, CopyAndMoveOptionFlags) {
       {true, true, true, true, 0x0A40},
   };
   for (const auto& c : cases) {
-    const bool ok = c.move ? MoveItem(W("C:\\src\\a.txt"), W("C:\\dst\\a.txt"), c.showErrors, c.showProgress, c.confirm)
-                           : CopyItem(W("C:\\src\\a.txt"), W("C:\\dst\\a.txt"), c.showErrors, c.showProgress, c.confirm);
+    const std::string from = W("C:\\src\\a.txt"), to = W("C:\\dst\\a.txt");
+    const bool ok = c.move ? MoveItem(from, to, c.showErrors, c.showProgress, c.confirm)
+                           : CopyItem(from, to, c.showErrors, c.showProgress, c.confirm);
     EXPECT_TRUE(ok);
     const auto r = LastRequest();
     EXPECT_EQ(r.func, c.move ? pf::fo::kMove : pf::fo::kCopy);

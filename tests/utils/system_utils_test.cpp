@@ -45,14 +45,15 @@ TEST_F(SystemUtilsTest, WindowsVersionFromHost) {
 }
 
 TEST_F(SystemUtilsTest, ShellFolders) {
-  platform::SetHostSetting("UserName", "Ann");
-  EXPECT_EQ(GetAppDataFolder(), "C:\\Users\\Ann\\AppData\\Roaming");
-  EXPECT_EQ(GetAppDataParentFolder(), "C:\\Users\\Ann\\AppData");
-  EXPECT_EQ(GetCommonAppDataFolder(), "C:\\ProgramData");
-  EXPECT_EQ(GetPersonalFolder(), "C:\\Users\\Ann\\Documents");
-  EXPECT_EQ(GetLoginUserName(), "Ann");
-  platform::SetHostSetting("ComputerName", "DESK-7");
-  EXPECT_EQ(GetLocalComputerName(), "DESK-7");
+  const std::string user = test::LogOnAs("Ann");
+  const std::string profile = test::TestPath("C:\\Users\\" + user);
+  EXPECT_EQ(GetAppDataFolder(), profile + "\\AppData\\Roaming");
+  EXPECT_EQ(GetAppDataParentFolder(), profile + "\\AppData");
+  EXPECT_EQ(GetCommonAppDataFolder(), test::TestPath("C:\\ProgramData"));
+  EXPECT_EQ(GetPersonalFolder(), profile + "\\Documents");
+  EXPECT_EQ(GetLoginUserName(), user);
+  const std::string computer = test::NameComputer("DESK-7");
+  EXPECT_EQ(GetLocalComputerName(), computer);
 }
 
 TEST_F(SystemUtilsTest, ShowMessageBoxModesAndCaption) {

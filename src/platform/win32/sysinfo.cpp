@@ -70,13 +70,16 @@ void SetEnv(std::string_view name, std::string_view value) {
 
 namespace {
 
-// The special folders below a test folder, laid out as on Windows.
+// The special folders below a test folder, laid out as on Windows (the
+// user's own folders in a profile named after the user).
 std::string TestFolder(const std::string& root, int which) {
+  const std::string user = GetUserName();
+  const std::string profile = root + "\\Users\\" + (user.empty() ? std::string("User") : user);
   switch (which) {
-    case csidl::kPersonal: return root + "\\Users\\User\\Documents";
-    case csidl::kAppData: return root + "\\Users\\User\\AppData\\Roaming";
-    case csidl::kLocalAppData: return root + "\\Users\\User\\AppData\\Local";
-    case csidl::kDesktop: return root + "\\Users\\User\\Desktop";
+    case csidl::kPersonal: return profile + "\\Documents";
+    case csidl::kAppData: return profile + "\\AppData\\Roaming";
+    case csidl::kLocalAppData: return profile + "\\AppData\\Local";
+    case csidl::kDesktop: return profile + "\\Desktop";
     case csidl::kCommonAppData: return root + "\\ProgramData";
     case csidl::kCommonDocuments: return root + "\\Users\\Public\\Documents";
     case csidl::kWindows: return root + "\\Windows";
