@@ -56,25 +56,15 @@ std::string g_serverPrefix;
 std::vector<std::string> g_servers;  // made for the running test
 
 std::string WineUncFolder() {
-  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  using ToDos = WCHAR*(CDECL*)(const char*);
-  auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
-  auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")));
-  if (!toUnix || !toDos) return {};
-  char* unixDrive = toUnix(L"C:\\");
-  if (!unixDrive) return {};
-  std::string drive(unixDrive);
-  ::HeapFree(::GetProcessHeap(), 0, unixDrive);
-  while (drive.size() > 1 && drive.back() == '/') drive.pop_back();
-  // ".../dosdevices/c:" or, resolved, ".../drive_c" beside dosdevices.
-  const std::string parent = drive.substr(0, drive.rfind('/'));
-  const std::string devices = drive.ends_with("/c:") ? parent : parent + "/dosdevices";
-  WCHAR* dos = toDos(devices.c_str());
-  if (!dos) return {};
-  std::string folder = win32::Narrow(dos) + "\\unc";
-  ::HeapFree(::GetProcessHeap(), 0, dos);
-  return folder;
+  // Under Wine ntdll exports its version; the prefix is WINEPREFIX, else
+  // Wine's default ~/.wine, and Z: is the Unix root.
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (!ntdll || !::GetProcAddress(ntdll, "wine_get_version")) return {};
+  std::string prefix = platform::GetEnv("WINEPREFIX").value_or("");
+  if (prefix.empty()) prefix = platform::GetEnv("HOME").value_or("") + "/.wine";
+  if (prefix.empty() || prefix[0] != '/') return {};
+  std::replace(prefix.begin(), prefix.end(), '/', '\\');
+  return "Z:" + prefix + "\\dosdevices\\unc";
 }
 
 }  // namespace
@@ -105,7 +95,8 @@ void HostFixture::SetUp() {
   platform::SetEnv(platform::shared::kUnattendedVariable, "1");
   platform::SetEnv(platform::shared::kMessageLogVariable, win32::Narrow((root_ / L"messages.log").native()));
   g_drive = folders;
-  g_uncFolder = WineUncFolder();
+  static const std::string wineUnc = WineUncFolder();
+  g_uncFolder = wineUnc;
   if (!g_uncFolder.empty()) {
     g_serverPrefix = "qbhost-" + name + "-";
   } else {
