@@ -202,6 +202,7 @@ TEST_F(CabinetIndexTest, IndexNamesAreFreshAndOfTheirForm) {
 }
 
 TEST_F(CabinetIndexTest, IndexerCommandLines) {
+  qb::test::PutLaunchRecorder(suite::GetSiftwellExe());
   platform::ClearLaunchLog();
   utils::TStringList names;
   EXPECT_FALSE(cabs_.LaunchIndexer(names, false));
@@ -236,6 +237,7 @@ TEST_F(CabinetIndexTest, IndexerCommandLines) {
 }
 
 TEST_F(CabinetIndexTest, AutoIndexerStartsWithTheCabinetsThatAskForIt) {
+  qb::test::PutLaunchRecorder(suite::GetSiftwellExe());
   platform::ClearLaunchLog();
   Add("Auto", TestPath("C:\\Auto"))->Data().AutoIndex = true;
   Add("Manual", TestPath("C:\\Manual"));
@@ -253,12 +255,12 @@ TEST_F(CabinetIndexTest, PathsGoToTheIndexerOnlyWhenEverythingAllowsIt) {
   // No indexer installed.
   cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Letters\\a.pdf"));
   EXPECT_TRUE(platform::ReadLaunchLog().empty());
-  PutFile(suite::GetSiftwellExe(), "indexer");
+  qb::test::PutLaunchRecorder(suite::GetSiftwellExe());
 
   cabs_.SendPathToIndexer("docs", TestPath("C:\\Docs\\Letters\\a.pdf"));
-  EXPECT_EQ(LastLaunch(), "-FILE \"C:\\Docs\\Letters\\a.pdf\" \"" + index + "\"");
+  EXPECT_EQ(LastLaunch(), "-FILE \"" + TestPath("C:\\Docs\\Letters\\a.pdf") + "\" \"" + index + "\"");
   cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Letters"));
-  EXPECT_EQ(LastLaunch(), "-FOLDER \"C:\\Docs\\Letters\\\" \"" + index + "\"");
+  EXPECT_EQ(LastLaunch(), "-FOLDER \"" + TestPath("C:\\Docs\\Letters\\") + "\" \"" + index + "\"");
   const std::size_t sent = platform::ReadLaunchLog().size();
 
   cabs_.SendPathToIndexer("Docs", TestPath("C:\\Docs\\Missing.pdf"));

@@ -1,4 +1,4 @@
-// What only the emulated host has (its settings, its launch log, read-only keys,
+// What only the emulated host has (its settings, read-only keys,
 // emulated servers) does not exist on Windows. Tests that use it are listed
 // in their layer's windows-excluded.txt; should one be missed, the call
 // fails that test instead of the link failing for the whole program.
@@ -52,13 +52,6 @@ void EmulatedOnly(const char* name) {
 }  // namespace
 
 void SetHostSetting(std::string_view, std::string_view) { EmulatedOnly("SetHostSetting"); }
-
-std::vector<LaunchRecord> ReadLaunchLog() {
-  EmulatedOnly("ReadLaunchLog");
-  return {};
-}
-
-void ClearLaunchLog() { EmulatedOnly("ClearLaunchLog"); }
 
 std::vector<ShellFileOpRecord> ReadShellFileOpLog() {
   EmulatedOnly("ReadShellFileOpLog");

@@ -59,6 +59,8 @@ std::string NameComputer(std::string_view computerName) {
   return std::string(computerName);
 }
 
+void PutLaunchRecorder(std::string_view windowsPath) { WriteFile(FsPath(windowsPath), "a stand-in program"); }
+
 void SetTestExePath(std::string_view windowsPath) {
   if (windowsPath.empty()) ::unsetenv("QB_EXE_PATH");
   else ::setenv("QB_EXE_PATH", std::string(windowsPath).c_str(), 1);

@@ -58,6 +58,15 @@ std::string NameComputer(std::string_view computerName);
 // empty path puts it back. The fixture puts it back after each test.
 void SetTestExePath(std::string_view windowsPath);
 
+// A program at a Windows path of the test machine standing in for one the
+// code under test starts (the indexer, a document type's program): started,
+// it appends how (its path, parameters, working folder and show command, api
+// "Started") to the launch log that ReadLaunchLog reads. On the emulated host,
+// which logs every start request itself, it is a file that does not run.
+void PutLaunchRecorder(std::string_view windowsPath);
+// Where, on Windows, the fixture tells the stand-ins to write (a file of the test).
+inline constexpr char kLaunchLogVariable[] = "QB_LAUNCH_LOG";
+
 // Result of running a program to its end.
 struct ProcessResult {
   int exitCode = -1;

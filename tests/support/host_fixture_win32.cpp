@@ -94,6 +94,7 @@ void HostFixture::SetUp() {
   UnsetEnv("QB_MSGBOX_ANSWERS");
   platform::SetEnv(platform::shared::kUnattendedVariable, "1");
   platform::SetEnv(platform::shared::kMessageLogVariable, win32::Narrow((root_ / L"messages.log").native()));
+  platform::SetEnv(kLaunchLogVariable, win32::Narrow((root_ / L"launches.log").native()));
   g_drive = folders;
   static const std::string wineUnc = WineUncFolder();
   g_uncFolder = wineUnc;
@@ -129,7 +130,8 @@ void HostFixture::TearDown() {
   win32::SetTestOverrides("", "");
   for (const char* name :
        {win32::kTestRegistryVariable, win32::kTestFoldersVariable, "QB_MSGBOX_ANSWERS",
-        platform::shared::kUnattendedVariable, platform::shared::kMessageLogVariable, "QB_EXE_PATH"})
+        platform::shared::kUnattendedVariable, platform::shared::kMessageLogVariable, kLaunchLogVariable,
+        "QB_EXE_PATH"})
     UnsetEnv(name);
   if (!g_savedSystemDrive.empty()) SetEnv("SYSTEMDRIVE", g_savedSystemDrive);
   g_drive.clear();
@@ -333,6 +335,12 @@ fs::path FsPath(std::string_view windowsPath) { return win32::WidePath(windowsPa
 // Windows has one user and one name for the whole machine.
 std::string LogOnAs(std::string_view) { return platform::GetUserName(); }
 std::string NameComputer(std::string_view) { return platform::GetComputerName(); }
+
+void PutLaunchRecorder(std::string_view windowsPath) {
+  const fs::path target = FsPath(windowsPath);
+  fs::create_directories(target.parent_path());
+  fs::copy_file(BinPath("qblaunchrecorder"), target, fs::copy_options::overwrite_existing);
+}
 
 void SetTestExePath(std::string_view windowsPath) {
   if (windowsPath.empty()) UnsetEnv("QB_EXE_PATH");

@@ -1,7 +1,10 @@
 // The emulated host's logs as a test on Windows reads them: the message log
 // is the file the fixture names in QB_MSGBOX_LOG, where every process of the
-// test appends the boxes it answered.
+// test appends the boxes it answered; the launch log is the file the fixture
+// names in QB_LAUNCH_LOG, where the stand-in programs of the test
+// (qblaunchrecorder, see PutLaunchRecorder) write how they were started.
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "platform/shared/message_box_script.h"
 #include "platform/sysinfo.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/win32/windows_sdk.h"
 
 namespace qb::platform {
 
@@ -35,6 +39,74 @@ void ClearMessageLog() {
   const auto path = MessageLogPath();
   std::error_code ec;
   if (!path.empty()) std::filesystem::remove(path, ec);
+}
+
+namespace {
+
+std::filesystem::path LaunchLogPath() {
+  const auto path = GetEnv(test::kLaunchLogVariable);
+  return path ? std::filesystem::path(win32::WidePath(*path)) : std::filesystem::path();
+}
+
+// A stand-in that was started but has not written its record yet is still
+// running from the test's folder: wait for those to end.
+void WaitForStandIns(const std::filesystem::path& folder) {
+  const std::wstring prefix = folder.native() + L"\\";
+  win32::HandleGuard snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.valid()) return;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+    win32::HandleGuard process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                             entry.th32ProcessID));
+    if (!process.valid()) continue;
+    std::wstring image(32768, L'\0');
+    DWORD size = static_cast<DWORD>(image.size());
+    if (!::QueryFullProcessImageNameW(process.get(), 0, image.data(), &size)) continue;
+    image.resize(size);
+    if (image.size() > prefix.size() && ::CompareStringOrdinal(image.data(), static_cast<int>(prefix.size()),
+                                                               prefix.data(), static_cast<int>(prefix.size()),
+                                                               TRUE) == CSTR_EQUAL)
+      ::WaitForSingleObject(process.get(), 30000);
+  }
+}
+
+}  // namespace
+
+std::vector<LaunchRecord> ReadLaunchLog() {
+  const auto path = LaunchLogPath();
+  if (path.empty()) {
+    ADD_FAILURE() << "no launch log: the host fixture names one";
+    return {};
+  }
+  WaitForStandIns(path.parent_path());
+  std::vector<LaunchRecord> records;
+  std::istringstream lines(test::ReadFile(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    std::string field;
+    while (std::getline(parts, field, '\t')) fields.push_back(field);
+    if (!line.empty() && line.back() == '\t') fields.emplace_back();
+    if (fields.size() < 7) continue;
+    LaunchRecord r{fields[0], fields[1], fields[2], fields[3], fields[4], 0, 0};
+    try {
+      r.show = std::stoi(fields[5]);
+      r.result = std::stoll(fields[6]);
+    } catch (...) {
+    }
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+void ClearLaunchLog() {
+  const auto path = LaunchLogPath();
+  if (path.empty()) return;
+  WaitForStandIns(path.parent_path());
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
 }
 
 }  // namespace qb::platform
