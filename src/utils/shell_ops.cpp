@@ -16,6 +16,9 @@ namespace {
 
 bool Exists(std::string_view path) { return FileExists(path) || DirExists(path); }
 
+constexpr int kAccessTestTries = 20;
+constexpr pf::DWord kAccessTestPause = 50;
+
 }  // namespace
 
 bool ShellFileOperation(std::string_view source, std::string_view target, std::uint16_t flags,
@@ -127,21 +130,30 @@ bool CanWriteToFolder(std::string_view folder) {
   try {
     if (folder.empty()) return false;
     const std::string testFile = AddBackslash(folder) + "CanAccess.txt";
-    pf::HFile file = pf::CreateFile(testFile, pf::access::kGenericRead | pf::access::kGenericWrite,
-                                    pf::share::kNone, pf::disposition::kCreateAlways);
-    if (file == pf::kInvalidFileHandle) return false;
-    static constexpr char kLine[] = "Test\r\n";
-    pf::DWord put = 0;
-    const bool written = pf::WriteFile(file, kLine, sizeof kLine - 1, &put) && put == sizeof kLine - 1;
-    pf::CloseFileHandle(file);
-    if (!written) {
-      RemoveItem(testFile, true);
-      return false;
+    // Every computer of the share tests with the same file name: one that
+    // has it open at this moment is no sign that the folder is closed to us.
+    for (int attempt = 1; attempt <= kAccessTestTries; ++attempt) {
+      if (attempt > 1) pf::Sleep(kAccessTestPause);
+      pf::HFile file = pf::CreateFile(testFile, pf::access::kGenericRead | pf::access::kGenericWrite,
+                                      pf::share::kNone, pf::disposition::kCreateAlways);
+      if (file == pf::kInvalidFileHandle) {
+        if (pf::GetLastError() == static_cast<pf::DWord>(pf::win::kErrorSharingViolation)) continue;
+        return false;
+      }
+      static constexpr char kLine[] = "Test\r\n";
+      pf::DWord put = 0;
+      const bool written = pf::WriteFile(file, kLine, sizeof kLine - 1, &put) && put == sizeof kLine - 1;
+      pf::CloseFileHandle(file);
+      if (!written) {
+        RemoveItem(testFile, true);
+        return false;
+      }
+      // Not removed: another computer opened it in between.
+      if (RemoveItem(testFile, true)) return true;
     }
-    return RemoveItem(testFile, true);
   } catch (...) {
-    return false;
   }
+  return false;
 }
 
 }  // namespace qb::utils

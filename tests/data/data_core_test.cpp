@@ -272,7 +272,10 @@ TEST_F(DataCoreTest, RecycleBinAnswers) {
   COMData().RecyclePath = "";
   POLData().DenyRecycleBin = false;
   EXPECT_FALSE(core.RecycleBinEnabled());
+}
 
+TEST_F(DataCoreTest, OpenRecycleBinStartsExplorerOnIt) {
+  TDataCore& core = DataCore();
   platform::ClearLaunchLog();
   core.OpenRecycleBin();
   const auto launches = platform::ReadLaunchLog();

@@ -201,5 +201,26 @@ TEST_F(ShellOpsTest, CanWriteToFolderLeavesNothingBehind) {
   EXPECT_FALSE(CanWriteToFolder(""));
 }
 
+// Another computer testing the same share holds the test file for a moment:
+// the folder is still writable. One that keeps it open makes the test fail
+// without taking the file from it.
+TEST_F(ShellOpsTest, CanWriteToFolderWaitsForAnotherComputersTest) {
+  fs::create_directories(C("w"));
+  Make("w/CanAccess.txt", "Test\r\n");
+  {
+    test::FileHolder brief(W("C:\\w\\CanAccess.txt"), pf::access::kGenericRead | pf::access::kGenericWrite,
+                           pf::share::kNone, 100);
+    ASSERT_TRUE(brief.Holding());
+    EXPECT_TRUE(CanWriteToFolder(W("C:\\w")));
+  }
+  EXPECT_TRUE(fs::is_empty(C("w")));
+  Make("w/CanAccess.txt", "Test\r\n");
+  test::FileHolder lasting(W("C:\\w\\CanAccess.txt"), pf::access::kGenericRead | pf::access::kGenericWrite,
+                           pf::share::kNone);
+  ASSERT_TRUE(lasting.Holding());
+  EXPECT_FALSE(CanWriteToFolder(W("C:\\w")));
+  EXPECT_TRUE(fs::exists(C("w/CanAccess.txt")));
+}
+
 }  // namespace
 }  // namespace qb::utils

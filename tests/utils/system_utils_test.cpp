@@ -118,15 +118,17 @@ TEST_F(SystemUtilsTest, BoxesOfEveryProcessLandInOneLogInOrder) {
 }
 
 TEST_F(SystemUtilsTest, OpenWithShellReportsFailures) {
-  test::WriteFile(root_ / "drive_c/docs/file.qqq", "x");
-  EXPECT_EQ(OpenWithShell("C:\\docs\\file.qqq", "", ""), 31);
-  EXPECT_LE(OpenWithShell("C:\\docs\\missing.txt", "", ""), 32);
+  const std::string file = test::TestPath("C:\\docs\\file.qqq");
+  const std::string missing = test::TestPath("C:\\docs\\missing.txt");
+  test::WriteFile(test::FsPath(file), "x");
+  EXPECT_EQ(OpenWithShell(file, "", ""), 31);
+  EXPECT_LE(OpenWithShell(missing, "", ""), 32);
   auto log = platform::ReadMessageLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].caption, "Unknown File Extension");
   EXPECT_EQ(log[0].text, "No application is specified to open this file.");
   EXPECT_EQ(log[1].caption, "Cannot Open");
-  EXPECT_EQ(log[1].text, "Unable to open 'C:\\docs\\missing.txt'.");
+  EXPECT_EQ(log[1].text, "Unable to open '" + missing + "'.");
 }
 
 TEST_F(SystemUtilsTest, OpenWithShellRunsTheTypesProgram) {
