@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "platform/files.h"
 
 namespace qb {
 namespace {
@@ -145,6 +146,28 @@ TEST_P(QbsuiteItemsTest, BadUsageAndBadInput) {
   // Nothing was stored by any of them.
   EXPECT_EQ(nlohmann::json::parse(Qbsuite({"items", "Favorite", "--json"}).out).size(), 0u);
   EXPECT_FALSE(fs::exists(LocalDir("Favorites")));
+}
+
+// Another process holding the item's file (no delete sharing) keeps it: the
+// delete is reported failed and the item is still there.
+TEST_P(QbsuiteItemsTest, ADeleteThatDoesNotGoThroughIsReported) {
+  if (!FileStorage()) GTEST_SKIP() << "a held row is not what this shows";
+  ASSERT_EQ(Qbsuite({"add", "Cabinet", Input("letters.ini", "[Cabinet]\r\nName=Letters\r\n")}).exitCode, 0);
+  ASSERT_EQ(FilesIn(LocalDir("Cabinets")), (std::vector<std::string>{"Cabinet-00001.ini"}));
+  platform::HFile held = platform::CreateFile("C:\\ProgramData\\Quillbox\\Settings\\Cabinets\\Cabinet-00001.ini",
+                                              platform::access::kGenericRead,
+                                              platform::share::kRead | platform::share::kWrite,
+                                              platform::disposition::kOpenExisting);
+  ASSERT_NE(held, platform::kInvalidFileHandle);
+  const auto refused = Qbsuite({"delete", "Cabinet", "Letters"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("could not delete Cabinet 'Letters'"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(Qbsuite({"show", "Cabinet", "Letters"}).exitCode, 0);
+  platform::CloseFileHandle(held);
+  const auto deleted = Qbsuite({"delete", "Cabinet", "Letters"});
+  EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
+  EXPECT_TRUE(FilesIn(LocalDir("Cabinets")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, QbsuiteItemsTest, ::testing::Values(true, false),

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "command.h"
+#include "data/app_db.h"
+#include "data/data_core.h"
 #include "item_kinds.h"
+#include "utils/files.h"
 
 namespace qbsuite {
 namespace {
@@ -27,7 +30,17 @@ int Run(const Args& given) {
   const std::string name = item->Name();
   const std::string area = AreaName(*item);
   const int id = item->IDEx();
+  const int rowID = item->ID();
+  const bool shared = item->Shared();
+  const std::string dataFile = item->GetDataFileName();
   kind.List().DeleteItem(item);
+  // Deleting reports nothing itself: look whether the stored data went. A
+  // group keeps its slot, freed.
+  if (*type != itGroup) {
+    const bool left = FileStoreMode() ? qb::utils::FileExists(dataFile)
+                                      : !AppDB(shared).GetRecords(*type, rowID).empty();
+    if (left) return Failed(kName, "could not delete " + args[0] + " '" + name + "': its stored data is still there");
+  }
   std::printf("deleted %s %d '%s' (%s)\n", std::string(ItemTypeName(*type)).c_str(), id, name.c_str(),
               area.c_str());
   return kOk;

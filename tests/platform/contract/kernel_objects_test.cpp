@@ -279,6 +279,20 @@ TEST_F(KernelObjectsTest, MappingIsSharedBetweenProcessesAndChecksItsViews) {
   EXPECT_EQ(LastError(), E(win::kErrorInvalidAddress));
 }
 
+// Creating the name makes a mapping of its own (no "already exists"), zero-filled.
+void ExpectANewEmptyMapping(const char* name) {
+  Handle h = CreateFileMapping(kInvalidHandleValue, nullptr, page::kReadWrite, 0, 64, name);
+  ASSERT_NE(h, 0u) << name;
+  EXPECT_EQ(LastError(), 0u) << name;
+  const char* data = static_cast<const char*>(MapViewOfFile(h, rights::kFileMapRead, 0, 0, 0));
+  EXPECT_NE(data, nullptr) << name;
+  if (data != nullptr) {
+    EXPECT_EQ(data[0], '\0') << name;
+    EXPECT_TRUE(UnmapViewOfFile(data));
+  }
+  EXPECT_TRUE(CloseHandle(h));
+}
+
 // Windows drops a name with the last handle of its object; a view keeps only
 // its memory.
 TEST_F(KernelObjectsTest, NameLivesWhileAHandleHoldsItAndAViewKeepsItsMemory) {
@@ -301,15 +315,9 @@ TEST_F(KernelObjectsTest, NameLivesWhileAHandleHoldsItAndAViewKeepsItsMemory) {
   EXPECT_EQ(LastError(), E(win::kErrorFileNotFound));
   view[1] = 'y';
   EXPECT_EQ(std::string(view, 2), "xy");
-  // A new mapping of that name is another one, and starts empty.
-  Handle next = Keep(CreateFileMapping(kInvalidHandleValue, nullptr, page::kReadWrite, 0, 64, "QbLifetime"));
-  ASSERT_NE(next, 0u);
-  EXPECT_EQ(LastError(), 0u);
-  const char* empty = static_cast<const char*>(MapViewOfFile(next, rights::kFileMapRead, 0, 0, 0));
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty[0], '\0');
+  // A new mapping of that name is another one.
+  ExpectANewEmptyMapping("QbLifetime");
   EXPECT_EQ(view[0], 'x');
-  EXPECT_TRUE(UnmapViewOfFile(empty));
   EXPECT_TRUE(UnmapViewOfFile(view));
 
   // A killed process's handles are released: its mapping goes with it, and
@@ -322,13 +330,7 @@ TEST_F(KernelObjectsTest, NameLivesWhileAHandleHoldsItAndAViewKeepsItsMemory) {
   writer.Kill();
   EXPECT_EQ(OpenFileMapping(rights::kFileMapRead, false, "QbOrphan"), 0u);
   EXPECT_EQ(LastError(), E(win::kErrorFileNotFound));
-  Handle fresh = Keep(CreateFileMapping(kInvalidHandleValue, nullptr, page::kReadWrite, 0, 64, "QbOrphan"));
-  ASSERT_NE(fresh, 0u);
-  EXPECT_EQ(LastError(), 0u);
-  const char* data = static_cast<const char*>(MapViewOfFile(fresh, rights::kFileMapRead, 0, 0, 0));
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data[0], '\0');
-  UnmapViewOfFile(data);
+  ExpectANewEmptyMapping("QbOrphan");
 }
 
 }  // namespace
