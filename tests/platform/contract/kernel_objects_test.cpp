@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "kernel_objects_test_util.h"
 
 namespace qb::platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-void Say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 // --- Roles played by a second process.
 
@@ -59,29 +55,6 @@ int WriteMapping(const std::vector<std::string>& args) {
   return 0;
 }
 const test::ChildRole kWriteMapping("write-mapping", &WriteMapping);
-
-int OpenMutexRole(const std::vector<std::string>& args) {
-  Handle h = OpenMutex(rights::kSynchronize, false, args.at(0).c_str());
-  Say("open " + std::to_string(h != 0) + " " + std::to_string(GetLastError()));
-  return 0;
-}
-const test::ChildRole kOpenMutex("open-mutex", &OpenMutexRole);
-
-class KernelObjectsTest : public test::HostFixture {
- protected:
-  void TearDown() override {
-    for (Handle h : handles_) CloseHandle(h);
-    test::HostFixture::TearDown();
-  }
-  Handle Keep(Handle h) {
-    if (h) handles_.push_back(h);
-    return h;
-  }
-  std::vector<Handle> handles_;
-};
-
-DWord LastError() { return GetLastError(); }
-constexpr DWord E(Long code) { return static_cast<DWord>(code); }
 
 TEST_F(KernelObjectsTest, NamesFindTheirObjectOrSayWhyNot) {
   Handle m = Keep(CreateMutex(nullptr, false, "Global\\QbTest"));

@@ -6,34 +6,10 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "profile_test_util.h"
 
 namespace qb::platform {
 namespace {
-
-constexpr const char* kIni = "C:\\Data\\test.ini";
-
-class ProfileTest : public test::HostFixture {
- protected:
-  void SetUp() override {
-    HostFixture::SetUp();
-    ini_ = test::TestPath(kIni);
-  }
-  void Put(const std::string& bytes) { test::WriteFile(test::FsPath(ini_), bytes); }
-  std::string Bytes() { return test::ReadFile(test::FsPath(ini_)); }
-
-  std::string Read(ProfileArg section, ProfileArg key, ProfileArg def = std::nullopt,
-                   DWord buffer = 2048, DWord* count = nullptr) {
-    std::string out;
-    DWord n = GetPrivateProfileString(section, key, def, &out, buffer, ini_);
-    if (count) *count = n;
-    return out;
-  }
-  bool Write(ProfileArg section, ProfileArg key, ProfileArg value) {
-    return WritePrivateProfileString(section, key, value, ini_);
-  }
-
-  std::string ini_;
-};
 
 TEST_F(ProfileTest, ReadsValuesAsWindowsDoes) {
   Put("top=outside\r\n"

@@ -9,42 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "../contract/kernel_objects_test_util.h"
 #include "host_fixture.h"
 #include "platform/emulated/kernel_namespace.h"
 #include "platform/emulated/host.h"
 
 namespace qb::platform {
 namespace {
-
-void Say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-// --- A role played by a second process.
-
-int OpenMutexRole(const std::vector<std::string>& args) {
-  Handle h = OpenMutex(rights::kSynchronize, false, args.at(0).c_str());
-  Say("open " + std::to_string(h != 0) + " " + std::to_string(GetLastError()));
-  return 0;
-}
-const test::ChildRole kOpenMutex("open-mutex", &OpenMutexRole);
-
-class KernelObjectsTest : public test::HostFixture {
- protected:
-  void TearDown() override {
-    for (Handle h : handles_) CloseHandle(h);
-    test::HostFixture::TearDown();
-  }
-  Handle Keep(Handle h) {
-    if (h) handles_.push_back(h);
-    return h;
-  }
-  std::vector<Handle> handles_;
-};
-
-DWord LastError() { return GetLastError(); }
-constexpr DWord E(Long code) { return static_cast<DWord>(code); }
 
 // --- What only the emulated host decides: the right to create machine-wide
 // objects, users and logon sessions.

@@ -10,30 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "../contract/profile_test_util.h"
 #include "host_fixture.h"
 #include "platform/emulated/host.h"
 
 namespace qb::platform {
 namespace {
-
-constexpr const char* kIni = "C:\\Data\\test.ini";
-
-class ProfileTest : public test::HostFixture {
- protected:
-  void Put(const std::string& bytes) { test::WriteFile(ToHostPath(kIni), bytes); }
-  std::string Bytes() { return test::ReadFile(ToHostPath(kIni)); }
-
-  std::string Read(ProfileArg section, ProfileArg key, ProfileArg def = std::nullopt,
-                   DWord buffer = 2048, DWord* count = nullptr) {
-    std::string out;
-    DWord n = GetPrivateProfileString(section, key, def, &out, buffer, kIni);
-    if (count) *count = n;
-    return out;
-  }
-  bool Write(ProfileArg section, ProfileArg key, ProfileArg value) {
-    return WritePrivateProfileString(section, key, value, kIni);
-  }
-};
 
 // A bare file name is a file of the Windows folder (the emulated host's own
 // C:\\Windows); a path is not.
@@ -51,14 +33,14 @@ TEST_F(ProfileTest, BareFileNamesAreInTheWindowsFolder) {
 
 TEST_F(ProfileTest, RefusesAReadOnlyFile) {
   Put("[S]\r\nk=v\r\n");
-  ::chmod(ToHostPath(kIni).c_str(), 0444);
+  ::chmod(ToHostPath(ini_).c_str(), 0444);
   EXPECT_FALSE(Write("S", "k", "w"));
   EXPECT_EQ(Read("S", "k"), "v");
 }
 
 TEST_F(ProfileTest, KeepsEncodingModeAndAttributesOnRewrite) {
   Put(std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\xE9\0\r\0\n\0", 22));
-  auto host = ToHostPath(kIni);
+  auto host = ToHostPath(ini_);
   ::chmod(host.c_str(), 0640);
   ASSERT_EQ(::setxattr(host.c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
   EXPECT_EQ(Read("S", "k"), "\xC3\xA9");
