@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "platform/emulated/host.h"
 #include "suite/associations.h"
 #include "utils/registry_utils.h"
 
@@ -19,7 +18,8 @@ class AssociationsTest : public test::HostFixture, public ::testing::WithParamIn
   void SetUp() override {
     HostFixture::SetUp();
     // The host as the Windows it stands for: 10 takes the user-choice branch, XP the other.
-    platform::SetHostSetting("WindowsMajor", Version6() ? "10" : "5");
+    ASSERT_EQ(test::RunAsWindowsMajor(Version6() ? 10 : 5) >= 6, Version6())
+        << "this machine's Windows takes the other branch";
   }
   static bool Version6() { return GetParam(); }
   static std::string Get(const std::string& key, const std::string& name) {

@@ -59,6 +59,11 @@ std::string NameComputer(std::string_view computerName) {
   return std::string(computerName);
 }
 
+int RunAsWindowsMajor(int major) {
+  platform::SetHostSetting("WindowsMajor", std::to_string(major));
+  return major;
+}
+
 void PutLaunchRecorder(std::string_view windowsPath) { WriteFile(FsPath(windowsPath), "a stand-in program"); }
 
 void SetTestExePath(std::string_view windowsPath) {

@@ -52,6 +52,9 @@ std::filesystem::path FsPath(std::string_view windowsPath);
 std::string LogOnAs(std::string_view userName);
 // Names the test machine the same way; answers the computer name in effect.
 std::string NameComputer(std::string_view computerName);
+// Makes the test machine report that major Windows version the same way;
+// answers the major version in effect.
+int RunAsWindowsMajor(int major);
 
 // Places the running executable at a Windows path of the test machine (what
 // ExePath answers, and where programs look for the files beside them); an

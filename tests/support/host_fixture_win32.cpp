@@ -335,6 +335,7 @@ fs::path FsPath(std::string_view windowsPath) { return win32::WidePath(windowsPa
 // Windows has one user and one name for the whole machine.
 std::string LogOnAs(std::string_view) { return platform::GetUserName(); }
 std::string NameComputer(std::string_view) { return platform::GetComputerName(); }
+int RunAsWindowsMajor(int) { return static_cast<int>(platform::GetWindowsVersion().major); }
 
 void PutLaunchRecorder(std::string_view windowsPath) {
   const fs::path target = FsPath(windowsPath);

@@ -4,7 +4,6 @@
 // names in QB_LAUNCH_LOG, where the stand-in programs of the test
 // (qblaunchrecorder, see PutLaunchRecorder) write how they were started.
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,25 +79,7 @@ std::vector<LaunchRecord> ReadLaunchLog() {
     return {};
   }
   WaitForStandIns(path.parent_path());
-  std::vector<LaunchRecord> records;
-  std::istringstream lines(test::ReadFile(path));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::vector<std::string> fields;
-    std::istringstream parts(line);
-    std::string field;
-    while (std::getline(parts, field, '\t')) fields.push_back(field);
-    if (!line.empty() && line.back() == '\t') fields.emplace_back();
-    if (fields.size() < 7) continue;
-    LaunchRecord r{fields[0], fields[1], fields[2], fields[3], fields[4], 0, 0};
-    try {
-      r.show = std::stoi(fields[5]);
-      r.result = std::stoll(fields[6]);
-    } catch (...) {
-    }
-    records.push_back(std::move(r));
-  }
-  return records;
+  return shared::ParseLaunchLog(test::ReadFile(path));
 }
 
 void ClearLaunchLog() {

@@ -6,6 +6,7 @@
 // show command it was given.
 #include <string>
 
+#include "platform/shared/launch_log.h"
 #include "platform/win32/windows_sdk.h"
 
 namespace {
@@ -16,8 +17,6 @@ std::string Utf8(const std::wstring& text) {
                                       nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  for (char& c : out)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return out;
 }
 
@@ -49,8 +48,13 @@ int wmain() {
   si.cb = sizeof si;
   ::GetStartupInfoW(&si);
   const int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;
-  const std::string record = "Started\t\t" + Utf8(self) + "\t" + Utf8(Parameters()) + "\t" + Utf8(folder) + "\t" +
-                             std::to_string(show) + "\t0\n";
+  qb::platform::shared::LaunchRecord started;
+  started.api = "Started";
+  started.file = Utf8(self);
+  started.parameters = Utf8(Parameters());
+  started.directory = Utf8(folder);
+  started.show = show;
+  const std::string record = qb::platform::shared::LaunchLogLine(started);
   HANDLE file = ::CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;

@@ -117,6 +117,7 @@
 
 #include "platform/host.h"
 #include "platform/registry.h"
+#include "platform/shared/launch_log.h"
 #include "platform/shared/message_box_script.h"
 #include "platform/win_types.h"
 
@@ -181,15 +182,7 @@ using EmulatedProgram = std::function<DWord(const std::vector<std::string>& args
 void RegisterEmulatedProgram(std::string_view name, EmulatedProgram program);
 
 // One launch request as the launch log keeps it.
-struct LaunchRecord {
-  std::string api;  // "ShellExecute", "ShellExecuteEx", "WinExec"
-  std::string verb;
-  std::string file;
-  std::string parameters;
-  std::string directory;
-  int show = 0;
-  long long result = 0;
-};
+using shared::LaunchRecord;
 std::vector<LaunchRecord> ReadLaunchLog();
 void ClearLaunchLog();
 

@@ -117,14 +117,7 @@ std::string ReadDefaultString(reg::HKey root, const std::string& key) {
 }
 
 void AppendLaunchLog(const LaunchRecord& record) {
-  auto clean = [](std::string s) {
-    for (char& c : s)
-      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return s;
-  };
-  std::string line = clean(record.api) + "\t" + clean(record.verb) + "\t" + clean(record.file) + "\t" +
-                     clean(record.parameters) + "\t" + clean(record.directory) + "\t" +
-                     std::to_string(record.show) + "\t" + std::to_string(record.result) + "\n";
+  const std::string line = shared::LaunchLogLine(record);
   emu::FileLock lock(HostRoot() / "launch.log.lock", true);
   if (FILE* f = std::fopen((HostRoot() / "launch.log").c_str(), "ab")) {
     std::fwrite(line.data(), 1, line.size(), f);
@@ -379,27 +372,7 @@ std::vector<LaunchRecord> ReadLaunchLog() {
     emu::FileLock lock(HostRoot() / "launch.log.lock", false);
     if (!emu::ReadWholeFile(HostRoot() / "launch.log", &content)) return records;
   }
-  std::istringstream lines(content);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::vector<std::string> f;
-    std::size_t start = 0;
-    while (true) {
-      auto tab = line.find('\t', start);
-      f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
-    if (f.size() < 7) continue;
-    LaunchRecord r{f[0], f[1], f[2], f[3], f[4], 0, 0};
-    try {
-      r.show = std::stoi(f[5]);
-      r.result = std::stoll(f[6]);
-    } catch (...) {
-    }
-    records.push_back(std::move(r));
-  }
-  return records;
+  return shared::ParseLaunchLog(content);
 }
 
 void ClearLaunchLog() {

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/shared/acl_entries.h"
+#include "platform/shared/launch_log.h"
 #include "platform/shared/message_box_script.h"
 #include "platform/sysinfo.h"
 #include "platform/ui.h"
@@ -176,6 +177,38 @@ TEST(MessageBoxScriptTest, LogRecordsReadBackAsWritten) {
   EXPECT_EQ(read[1].caption, "C");
   EXPECT_EQ(read[1].type, pf::mb::kOkCancel);
   EXPECT_EQ(read[1].answer, 0);
+}
+
+TEST(LaunchLogTest, RecordsReadBackAsWrittenEmptyFieldsIncluded) {
+  const std::vector<shared::LaunchRecord> launches = {
+      {"ShellExecuteEx", "runas", "C:\\Program Files\\A.exe", "-X \"two words\"", "", 1, 42},
+      {"Started", "", "C:\\B.exe", "", "", 10, 0},  // the last text fields empty
+      {"WinExec", "", "TASKKILL /F /IM Ünï.exe", "", "C:\\", 0, -3},
+  };
+  std::string content;
+  for (const auto& r : launches) content += shared::LaunchLogLine(r);
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 3);
+  const auto read = shared::ParseLaunchLog(content);
+  ASSERT_EQ(read.size(), launches.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].api, launches[i].api) << i;
+    EXPECT_EQ(read[i].verb, launches[i].verb) << i;
+    EXPECT_EQ(read[i].file, launches[i].file) << i;
+    EXPECT_EQ(read[i].parameters, launches[i].parameters) << i;
+    EXPECT_EQ(read[i].directory, launches[i].directory) << i;
+    EXPECT_EQ(read[i].show, launches[i].show) << i;
+    EXPECT_EQ(read[i].result, launches[i].result) << i;
+  }
+  // Tabs and line breaks inside a field cannot split the record.
+  const auto odd = shared::ParseLaunchLog(shared::LaunchLogLine({"ShellExecute", "", "a\tb", "x\ny\rz", "", 1, 0}));
+  ASSERT_EQ(odd.size(), 1u);
+  EXPECT_EQ(odd[0].file, "a b");
+  EXPECT_EQ(odd[0].parameters, "x y z");
+  // A line cut short is no record; a number that is not one reads as 0.
+  const auto cut = shared::ParseLaunchLog("Started\t\tC:\\a.exe\n\nStarted\t\tC:\\b.exe\t\t\tx\t1\n");
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].file, "C:\\b.exe");
+  EXPECT_EQ(cut[0].show, 0);
 }
 
 TEST(MessageBoxScriptTest, ADialogIsAnsweredByItsButtonsEscapeOrEnter) {
