@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host_fixture.h"
+#include "platform/files.h"
 
 namespace qb::test {
 namespace {
@@ -123,6 +124,28 @@ TEST_F(QbsuiteJobsTest, VerifyAndDueReport) {
 
   EXPECT_EQ(json::parse(Ok({"jobs", "due", "--minutes", "30", "--json"})).size(), 1u);
   EXPECT_EQ(json::parse(Ok({"jobs", "due", "--minutes", "31", "--json"})).size(), 0u);
+}
+
+// In file storage a job is a file of its own. Another process holding it (no
+// delete sharing) keeps the job: the delete is reported failed, and goes
+// through once it lets go.
+TEST_F(QbsuiteJobsTest, ADeleteThatDoesNotGoThroughIsReported) {
+  WriteFile(DataRoot() / "QBKey.ini", "[Quillbox]\r\nVersion=9\r\n");
+  Ok({"jobs", "add", "One", "C:\\In", "--dest", "C:\\Out"});
+  ASSERT_TRUE(fs::exists(DataRoot() / "Settings/ConvertJobs/ConvertJob-00001.ini"));
+  platform::HFile held =
+      platform::CreateFile("C:\\ProgramData\\Quillbox\\Settings\\ConvertJobs\\ConvertJob-00001.ini",
+                           platform::access::kGenericRead, platform::share::kRead | platform::share::kWrite,
+                           platform::disposition::kOpenExisting);
+  ASSERT_NE(held, platform::kInvalidFileHandle);
+  const ProcessResult refused = Suite({"jobs", "delete", "One"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("could not delete the job One"), std::string::npos) << refused.err;
+  platform::CloseFileHandle(held);
+  EXPECT_NE(Ok({"jobs"}).find("One"), std::string::npos);
+  Ok({"jobs", "delete", "One"});
+  EXPECT_EQ(Ok({"jobs"}).find("One"), std::string::npos);
+  EXPECT_FALSE(fs::exists(DataRoot() / "Settings/ConvertJobs/ConvertJob-00001.ini"));
 }
 
 TEST_F(QbsuiteJobsTest, NamingsForAFile) {

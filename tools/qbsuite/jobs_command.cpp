@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "data/data_core.h"
 #include "item_kinds.h"
 #include "organise/convert_jobs.h"
 #include "platform/datetime.h"
@@ -135,6 +136,12 @@ int Delete(const Args& args) {
   const int index = jobs.IndexOf(args[0]);
   if (index < 0) return Failed(kName, "no job named " + args[0]);
   jobs.DeleteJob(index);
+  // Deleting reports nothing itself: read the jobs back from where they are kept.
+  if (qb::data::FileStoreMode())
+    jobs.LoadConvertJobs(false);
+  else
+    jobs.LoadFromXML(false);
+  if (jobs.IndexOf(args[0]) >= 0) return Failed(kName, "could not delete the job " + args[0]);
   return kOk;
 }
 
