@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
 
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
@@ -55,24 +58,30 @@ std::string EncodeText(const std::string& text) {
   return pf::EncodeTextFile(body, pf::TextEncoding::kUtf8Bom);
 }
 
-bool WriteWholeFile(const std::string& fileName, const std::string& bytes) {
-  // Recreating a hidden or system file must name those attributes.
-  pf::DWord attrs = pf::GetFileAttributes(fileName);
-  pf::DWord keep = attrs == pf::fa::kInvalid ? 0 : attrs & (pf::fa::kHidden | pf::fa::kSystem);
-  pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericRead | pf::access::kGenericWrite,
-                                  pf::share::kNone, pf::disposition::kCreateAlways,
-                                  pf::fa::kNormal | keep);
-  if (file == pf::kInvalidFileHandle) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const auto chunk = static_cast<pf::DWord>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    pf::DWord put = 0;
-    ok = pf::WriteFile(file, bytes.data() + done, chunk, &put) && put == chunk;
-    done += put;
+// The first durable write into a folder in this process clears what
+// writers that ended half way left there; later writes skip the look.
+void SweepFolderOnce(const std::string& fileName) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  const std::string folder = platform::UpperCase(ExtractFileDir(fileName));
+  {
+    std::lock_guard lock(mutex);
+    if (!swept.insert(folder).second) return;
   }
-  pf::CloseFileHandle(file);
-  return ok;
+  pf::RemoveUnheldFiles(ExtractFileDir(fileName), std::string(pf::kDurableTempMask));
+}
+
+bool WriteDurably(const std::string& fileName, const std::string& bytes, pf::DurableWrite mode) {
+  if (fileName.empty()) {
+    pf::SetLastError(static_cast<pf::DWord>(pf::win::kErrorInvalidName));
+    return false;
+  }
+  if (!DirExists(ExtractFilePath(fileName))) {
+    pf::SetLastError(static_cast<pf::DWord>(pf::win::kErrorPathNotFound));
+    return false;
+  }
+  SweepFolderOnce(fileName);
+  return pf::WriteFileDurably(fileName, bytes, mode);
 }
 
 // Windows keeps DOS times to two seconds.
@@ -123,13 +132,9 @@ bool LoadTextFile(const std::string& fileName, std::string& text) {
 
 bool SaveTextFile(const std::string& fileName, const std::string& text) {
   try {
-    if (fileName.empty() || !DirExists(ExtractFilePath(fileName))) return false;
-    const std::string bytes = EncodeText(text);
-    for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
-      if (WriteWholeFile(fileName, bytes)) return true;
-      if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
-    }
+    return WriteDurably(fileName, EncodeText(text), pf::DurableWrite::kReplace);
   } catch (...) {
+    pf::SetLastError(static_cast<pf::DWord>(pf::win::kErrorNotEnoughMemory));
   }
   return false;
 }
@@ -151,49 +156,41 @@ bool LoadFileBytes(const std::string& fileName, std::string& bytes) {
 
 bool SaveFileBytes(const std::string& fileName, const std::string& bytes) {
   try {
-    if (fileName.empty() || !DirExists(ExtractFilePath(fileName))) return false;
-    const std::string temp = fileName + "." + std::to_string(pf::GetCurrentProcessId()) + ".tmp";
-    for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
-      if (WriteWholeFile(temp, bytes) && pf::MoveFileEx(temp, fileName, pf::movefile::kReplaceExisting))
-        return true;
-      if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
-    }
-    static_cast<void>(pf::DeleteFile(temp));  // a stray temporary file hurts nobody; the failure is the result
+    return WriteDurably(fileName, bytes, pf::DurableWrite::kReplace);
   } catch (...) {
+    pf::SetLastError(static_cast<pf::DWord>(pf::win::kErrorNotEnoughMemory));
   }
   return false;
 }
 
 bool CreateNewFile(const std::string& fileName, const std::string& bytes) {
   try {
-    pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericWrite, pf::share::kNone,
-                                    pf::disposition::kCreateNew);
-    if (file == pf::kInvalidFileHandle) return false;
-    pf::DWord put = 0;
-    const bool ok = bytes.empty() || (pf::WriteFile(file, bytes.data(), static_cast<pf::DWord>(bytes.size()), &put) &&
-                                      put == bytes.size());
-    pf::CloseFileHandle(file);
-    if (!ok) static_cast<void>(pf::DeleteFile(fileName));  // the write's failure is the result
-    return ok;
+    return WriteDurably(fileName, bytes, pf::DurableWrite::kCreateNew);
   } catch (...) {
-    return false;
+    pf::SetLastError(static_cast<pf::DWord>(pf::win::kErrorNotEnoughMemory));
   }
+  return false;
 }
 
 bool SaveNewTextFile(const std::string& fileName, const std::string& text) {
   try {
-    if (fileName.empty() || !DirExists(ExtractFilePath(fileName))) return false;
-    const std::string bytes = EncodeText(text);
-    for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
-      if (CreateNewFile(fileName, bytes)) return true;
-      // Taken by another writer; otherwise held for a moment (a reader
-      // opened it while it was being made) and tried again.
-      if (FileExists(fileName)) return false;
-      if (attempt < kTextFileTries) pf::Sleep(kTextFileRetryPause);
-    }
+    return WriteDurably(fileName, EncodeText(text), pf::DurableWrite::kCreateNew);
   } catch (...) {
+    pf::SetLastError(static_cast<pf::DWord>(pf::win::kErrorNotEnoughMemory));
   }
   return false;
+}
+
+std::string SysErrorMessage(std::uint32_t code) { return pf::SystemErrorText(code); }
+
+std::string LastErrorMessage() { return SysErrorMessage(pf::GetLastError()); }
+
+int RemoveAbandonedFiles(const std::string& folder, const std::string& mask) {
+  try {
+    return pf::RemoveUnheldFiles(folder, mask);
+  } catch (...) {
+    return 0;
+  }
 }
 
 // --- File and folder queries

@@ -26,25 +26,40 @@ using TFolderCallback = std::function<void(const std::string& path, bool isFolde
 // A file held by another process is retried: 16 tries, 200 ms apart; a
 // missing file fails at once and leaves the text empty.
 bool LoadTextFile(const std::string& fileName, std::string& text);
+// Every write below is durable: the bytes go to a temporary file beside the
+// target, which is flushed and moved into place with write-through, so a
+// reader never meets half a file and a crash or a full disk leaves the old
+// file whole. On failure the thread's last error holds Windows' code
+// (LastErrorMessage gives its text). A target another process holds open is
+// waited for (16 tries, 200 ms apart); a full disk or a refused access fails
+// at once, as do an empty path and a missing folder. The first write into a
+// folder removes the temporary files that writers which ended before they
+// were done left there.
+//
 // Splits the text at CR, LF or CR LF and writes each line followed by CR LF
 // in the ANSI code page, without a mark. A text the code page cannot hold is
-// written as UTF-8 with its mark instead, so nothing is lost. 16 tries, 200 ms
-// apart; an empty path or a missing folder fails at once.
+// written as UTF-8 with its mark instead, so nothing is lost.
 bool SaveTextFile(const std::string& fileName, const std::string& text);
 // The file's bytes as they are (XML and other self-describing files); retried
 // as LoadTextFile is.
 bool LoadFileBytes(const std::string& fileName, std::string& bytes);
-// Replaces the file with the bytes as they are: written beside it first and
-// then moved into place, so a reader never meets half a file. Retried as
-// SaveTextFile is; an empty path or a missing folder fails at once.
+// Replaces the file with the bytes as they are.
 bool SaveFileBytes(const std::string& fileName, const std::string& bytes);
 // Makes a new file holding the bytes; false when a file of that name exists
 // already (another process or computer got there first) or it cannot be
-// written. A file that could not be written whole is removed again.
+// written. Appears whole or not at all.
 bool CreateNewFile(const std::string& fileName, const std::string& bytes);
 // As SaveTextFile, but only into a file this call creates: false when a file
 // of that name exists already (another writer got there first).
 bool SaveNewTextFile(const std::string& fileName, const std::string& text);
+// Windows' text for a system error code: "There is not enough space on the
+// disk." for 112, "Access is denied." for 5.
+std::string SysErrorMessage(std::uint32_t code);
+// The same for the calling thread's last error.
+std::string LastErrorMessage();
+// Deletes the files of the folder matching the mask (DOS wildcards) that no
+// running writer holds open; how many went.
+int RemoveAbandonedFiles(const std::string& folder, const std::string& mask);
 
 // --- File and folder queries
 // A file (not a folder) of that name exists.

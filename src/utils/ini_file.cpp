@@ -18,8 +18,6 @@ namespace {
 
 constexpr pf::DWord kValueBufferChars = 2048;
 constexpr pf::DWord kNameListBufferChars = 16384;
-constexpr int kWriteTries = 16;
-constexpr pf::DWord kWriteRetryPause = 200;
 
 [[noreturn]] void RaiseWriteError(const std::string& fileName) {
   throw EIniFileException("Unable to write to " + fileName);
@@ -64,33 +62,13 @@ FileLines ReadFileLines(const std::string& fileName) {
   return file;
 }
 
-bool WriteBytes(const std::string& fileName, const std::string& bytes) {
-  // Recreating a hidden or system file must name those attributes.
-  pf::DWord attrs = pf::GetFileAttributes(fileName);
-  pf::DWord keep = attrs == pf::fa::kInvalid ? 0 : attrs & (pf::fa::kHidden | pf::fa::kSystem);
-  pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericWrite, pf::share::kNone,
-                                  pf::disposition::kCreateAlways, pf::fa::kNormal | keep);
-  if (file == pf::kInvalidFileHandle) return false;
-  pf::DWord written = 0;
-  bool ok = pf::WriteFile(file, bytes.data(), static_cast<pf::DWord>(bytes.size()), &written) &&
-            written == bytes.size();
-  return pf::CloseFileHandle(file) && ok;
-}
-
 void WriteFileLines(const std::string& fileName, const FileLines& file) {
   const std::string text = file.lines.Text();
-  bool ok = false;
-  if (file.encoding == pf::TextEncoding::kAnsi) {
-    ok = SaveTextFile(fileName, text);
-  } else {
-    const std::string bytes = pf::EncodeTextFile(text, file.encoding);
-    // Other suite processes may hold the file for a moment, as SaveTextFile expects.
-    for (int attempt = 1; attempt <= kWriteTries && !ok; ++attempt) {
-      ok = WriteBytes(fileName, bytes);
-      if (!ok && attempt < kWriteTries) pf::Sleep(kWriteRetryPause);
-    }
-  }
-  if (!ok) throw EFCreateError("Cannot create file \"" + fileName + "\"");
+  // Both ways are durable and wait for a reader that holds the file.
+  const bool ok = file.encoding == pf::TextEncoding::kAnsi
+                      ? SaveTextFile(fileName, text)
+                      : SaveFileBytes(fileName, pf::EncodeTextFile(text, file.encoding));
+  if (!ok) throw EFCreateError("Cannot create file \"" + fileName + "\". " + LastErrorMessage());
 }
 
 // First line equal to the header, ignoring letter case, untrimmed; -1 when none.

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "file_setup.h"
 #include "files_test_holder.h"
@@ -110,6 +113,51 @@ TEST_F(FilesTest, SaveTextFileKeepsAHiddenFileHidden) {
   ASSERT_TRUE(SaveTextFile(W("C:\\h.txt"), "new"));
   EXPECT_EQ(test::ReadFile(C("h.txt")), "new\r\n");
   EXPECT_TRUE(pf::GetFileAttributes(W("C:\\h.txt")) & pf::fa::kHidden);
+}
+
+// Each save either replaces the file whole or leaves it as it was, and then
+// says why with Windows' code and words.
+TEST_F(FilesTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+  Make("d/f.txt", "old\r\n");
+  ASSERT_TRUE(pf::SetFileAttributes(W("C:\\d\\f.txt"), pf::fa::kReadOnly));
+  struct Case {
+    const char* what;
+    std::function<bool()> save;
+  } cases[] = {
+      {"SaveTextFile", [&] { return SaveTextFile(W("C:\\d\\f.txt"), "new"); }},
+      {"SaveFileBytes", [&] { return SaveFileBytes(W("C:\\d\\f.txt"), "new"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.save());
+    EXPECT_EQ(pf::GetLastError(), static_cast<pf::DWord>(pf::win::kErrorAccessDenied));
+    EXPECT_EQ(LastErrorMessage(), "Access is denied.");
+    EXPECT_EQ(test::ReadFile(C("d/f.txt")), "old\r\n");
+  }
+  ASSERT_TRUE(pf::SetFileAttributes(W("C:\\d\\f.txt"), pf::fa::kNormal));
+  // Made new only where nothing stands.
+  EXPECT_FALSE(CreateNewFile(W("C:\\d\\f.txt"), "new"));
+  EXPECT_FALSE(SaveNewTextFile(W("C:\\d\\f.txt"), "new"));
+  EXPECT_EQ(test::ReadFile(C("d/f.txt")), "old\r\n");
+  EXPECT_TRUE(SaveNewTextFile(W("C:\\d\\g.txt"), "new"));
+  EXPECT_EQ(test::ReadFile(C("d/g.txt")), "new\r\n");
+  EXPECT_EQ(SysErrorMessage(112), "There is not enough space on the disk.");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(C("d"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"f.txt", "g.txt"}));
+}
+
+// A writer killed half way leaves its temporary file; the next write into
+// that folder removes it.
+TEST_F(FilesTest, TheFirstSaveIntoAFolderRemovesAbandonedTemporaryFiles) {
+  Make("left/f.txt.~qb4242-1-1.tmp", "half");
+  Make("left/keep.tmp", "not ours");
+  ASSERT_TRUE(SaveTextFile(W("C:\\left\\f.txt"), "whole"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(C("left"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"f.txt", "keep.tmp"}));
 }
 
 TEST_F(FilesTest, TextFilesHeldByAnotherProcessAreRetriedUntilReleased) {

@@ -16,7 +16,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/durable_file.h"
 #include "platform/emulated/files_internal.h"
+#include "platform/emulated/flushes.h"
 #include "platform/emulated/host.h"
 #include "platform/text.h"
 
@@ -75,6 +77,8 @@ DWord ErrnoToError(int err) {
     case ENAMETOOLONG: return win::kErrorInvalidName;
     case ENOTSUP: return win::kErrorNotSupported;
     case EBADF: return win::kErrorInvalidHandle;
+    case ENOSPC:
+    case EDQUOT: return win::kErrorDiskFull;
     default: return win::kErrorAccessDenied;
   }
 }
@@ -658,6 +662,33 @@ bool WriteFile(HFile file, const void* buffer, DWord bytesToWrite, DWord* bytesW
   return true;
 }
 
+namespace {
+std::atomic<std::uint64_t> g_fileFlushes{0};
+std::atomic<std::uint64_t> g_folderFlushes{0};
+
+// A move is on disk once the folders that name it are.
+bool FlushFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrnoToError(errno));
+  const bool ok = ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  ++g_folderFlushes;
+  return ok || Fail(ErrnoToError(err));
+}
+}  // namespace
+
+FlushCounts HostFlushCounts() { return {g_fileFlushes.load(), g_folderFlushes.load()}; }
+
+bool FlushFileBuffers(HFile file) {
+  emu::OpenFile f;
+  if (!LookupFile(file, &f)) return Fail(win::kErrorInvalidHandle);
+  if (!f.write) return Fail(win::kErrorAccessDenied);
+  ++g_fileFlushes;
+  if (::fsync(f.fd) != 0) return Fail(ErrnoToError(errno));
+  return true;
+}
+
 bool GetFileSizeEx(HFile file, std::int64_t* size) {
   emu::OpenFile f;
   if (!LookupFile(file, &f)) return Fail(win::kErrorInvalidHandle);
@@ -757,7 +788,13 @@ bool MoveFileEx(std::string_view from, std::string_view to, DWord flags) {
   if (::stat(dst.parent_path().c_str(), &parent) != 0) return Fail(win::kErrorPathNotFound);
   int rc = dstExists ? ::rename(src.c_str(), dst.c_str())
                      : ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
-  if (rc == 0) return true;
+  if (rc == 0) {
+    if (!(flags & movefile::kWriteThrough)) return true;
+    // The move already happened: a failed flush still reports it.
+    bool flushed = FlushFolder(dst.parent_path());
+    if (src.parent_path() != dst.parent_path()) flushed = FlushFolder(src.parent_path()) && flushed;
+    return flushed;
+  }
   if (errno == EXDEV && (flags & movefile::kCopyAllowed) && !S_ISDIR(sst.st_mode)) {
     if (!CopyFile(from, to, !(flags & movefile::kReplaceExisting))) return false;
     if (::unlink(src.c_str()) != 0) return Fail(ErrnoToError(errno));

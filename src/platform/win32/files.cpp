@@ -2,6 +2,8 @@
 // code in the thread's one last-error slot, as Windows does.
 #include "platform/files.h"
 
+#include "platform/durable_file.h"
+
 #include <mutex>
 #include <vector>
 
@@ -139,6 +141,22 @@ bool GetFileSizeEx(HFile file, std::int64_t* size) {
 }
 
 bool CloseFileHandle(HFile file) { return ::CloseHandle(FileHandle(file)) != FALSE; }
+
+bool FlushFileBuffers(HFile file) { return ::FlushFileBuffers(FileHandle(file)) != FALSE; }
+
+std::string SystemErrorText(DWord code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                   reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (n != 0 && buffer != nullptr) text = Narrow(std::wstring(buffer, n));
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) text = "System error " + std::to_string(code) + ".";
+  return text;
+}
 
 bool CreateDirectory(std::string_view path) { return ::CreateDirectoryW(WidePath(path).c_str(), nullptr) != FALSE; }
 bool RemoveDirectory(std::string_view path) { return ::RemoveDirectoryW(WidePath(path).c_str()) != FALSE; }

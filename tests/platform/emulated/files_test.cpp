@@ -14,10 +14,13 @@
 #include "../../utils/files_test_holder.h"
 #include "../contract/files_test_util.h"
 #include "host_fixture.h"
+#include "platform/durable_file.h"
+#include "platform/emulated/flushes.h"
 #include "platform/files.h"
 #include "platform/emulated/host.h"
 #include "platform/shell_file_op.h"
 #include "platform/ui.h"
+#include "small_disk.h"
 
 namespace qb::platform {
 namespace {
@@ -222,6 +225,48 @@ TEST_F(ShellFileOpTest, EveryRequestIsLogged) {
   EXPECT_EQ(log[1].flags, 0x0250);
   EXPECT_EQ(log[1].from, (Names{"C:\\l\\a.txt", "C:\\l\\b.txt"}));
   EXPECT_TRUE(log[1].to.empty());
+}
+
+// One flush of the data, one of the folder after the move: the write is on
+// disk when the call returns.
+TEST_F(FilesTest, ADurableWriteFlushesTheFileAndThenItsFolder) {
+  fs::create_directories(C("d"));
+  for (const DurableWrite mode : {DurableWrite::kCreateNew, DurableWrite::kReplace}) {
+    const FlushCounts before = HostFlushCounts();
+    ASSERT_TRUE(WriteFileDurably("C:\\d\\a.txt", "bytes", mode));
+    const FlushCounts after = HostFlushCounts();
+    EXPECT_EQ(after.files - before.files, 1u);
+    EXPECT_EQ(after.folders - before.folders, 1u);
+  }
+  // A plain move flushes nothing.
+  const FlushCounts before = HostFlushCounts();
+  ASSERT_TRUE(MoveFileEx("C:\\d\\a.txt", "C:\\d\\b.txt", 0));
+  EXPECT_EQ(HostFlushCounts().folders, before.folders);
+}
+
+// A full disk (a small tmpfs, filled): the write fails with Windows' code,
+// the old file stays whole and no temporary file is left.
+TEST_F(FilesTest, ADurableWriteOnAFullDiskLeavesTheOldFileWhole) {
+  test::SmallDisk disk(256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const std::string folder = ToWindowsPath(disk.Path());
+  const std::string target = folder + "\\data.txt";
+  const std::string old(3000, 'o');
+  ASSERT_TRUE(WriteFileDurably(target, old));
+  ASSERT_TRUE(disk.Fill());
+  for (const DurableWrite mode : {DurableWrite::kReplace, DurableWrite::kCreateNew}) {
+    const std::string path = mode == DurableWrite::kReplace ? target : folder + "\\new.txt";
+    SetLastError(0);
+    EXPECT_FALSE(WriteFileDurably(path, std::string(20000, 'n'), mode));
+    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorDiskFull));
+  }
+  EXPECT_EQ(test::ReadFile(disk.Path() / "data.txt"), old);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(disk.Path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "filler"}));
+  disk.Free();
+  EXPECT_TRUE(WriteFileDurably(target, "fits again"));
 }
 
 }  // namespace
