@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "data/sqlite_connection.h"
+#include "platform/files.h"
 #include "suite/suite_env.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
@@ -101,9 +103,22 @@ TRecRecord TAppDB::GetRecord(TItemType AType, int AID) {
   return rows.empty() ? TRecRecord{} : rows.front();
 }
 
+namespace {
+constexpr int kSqliteFull = 13;  // SQLITE_FULL, whatever its extended code
+}  // namespace
+
 int TAppDB::AddUpdateRecord(TItemType AType, TRecRecord& PData) {
+  FLastWriteError.clear();
+  FLastWriteCode = 0;
   if (!FCanConnect) return 0;
   int result = 0;
+  auto note = [this](const EDatabaseError& e) {
+    FLastWriteError = std::string(": ") + e.what();
+    // SQLite's "database or disk is full" is Windows' full disk.
+    if (const auto* native = dynamic_cast<const ESQLiteNativeException*>(&e);
+        native != nullptr && (native->ErrorCode() & 0xFF) == kSqliteFull)
+      FLastWriteCode = static_cast<std::uint32_t>(platform::win::kErrorDiskFull);
+  };
   try {
     const std::string table(DBTableOf(AType));
     const std::string key(DBKeyFieldOf(AType));
@@ -119,12 +134,19 @@ int TAppDB::AddUpdateRecord(TItemType AType, TRecRecord& PData) {
       FCn->Commit();
       // Only a stored row gives the record its ID.
       SetRecordID(AType, PData, result);
+    } catch (const EDatabaseError& e) {
+      note(e);
+      result = 0;
+      FCn->Rollback();
     } catch (...) {
       result = 0;
       FCn->Rollback();
     }
+  } catch (const EDatabaseError& e) {
+    note(e);
   } catch (...) {
   }
+  if (result == 0 && FLastWriteError.empty()) FLastWriteError = ": the row was not stored";
   MarkSharedAsModified();
   return result;
 }

@@ -2,6 +2,7 @@
 // The application databases "Application.mdb": the local one in the data root
 // and the shared one in the shared folder (or its cached copy). Besides the
 // settings rows they hold the item rows (users, groups, items) and drawers.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,10 @@ class TAppDB : public TCustomDB {
   // Adds the record's row (its ID not found) or updates it; the row's key,
   // stored back into the record; 0 on failure.
   int AddUpdateRecord(TItemType AType, TRecRecord& PData);
+  // Why the last AddUpdateRecord failed (": " and the engine's words, empty
+  // after a success) and Windows' code for it (112 for a full disk, else 0).
+  const std::string& LastWriteError() const { return FLastWriteError; }
+  std::uint32_t LastWriteCode() const { return FLastWriteCode; }
   void DeleteRecord(TItemType AType, int AID);
 
   // The drawers of a cabinet whose filter column (dwrName, or dwrAltName1..5
@@ -51,6 +56,10 @@ class TAppDB : public TCustomDB {
 
   // The filter column of a drawer listing.
   static std::string_view DrawerFilterField(int AFilterFieldID);
+
+ private:
+  std::string FLastWriteError;
+  std::uint32_t FLastWriteCode = 0;
 };
 
 // The application databases, made on first use: the first call makes the

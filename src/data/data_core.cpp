@@ -9,6 +9,8 @@
 #include "data/app_db.h"
 #include "data/settings_store.h"
 #include "data/user_db.h"
+#include "data/write_failures.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -295,6 +297,11 @@ bool TDataCore::GetIsTransactionComputer(const std::string& ANamesAsCommaText) {
 }
 
 std::string TDataCore::PostTransactionUpdateMessage(const std::string& APath) {
+  PostUpdateNoticeFile(APath);
+  return {};
+}
+
+std::string TDataCore::PostUpdateNoticeFile(const std::string& APath) {
   try {
     std::string folder = APath;
     if (folder.empty()) {
@@ -311,7 +318,11 @@ std::string TDataCore::PostTransactionUpdateMessage(const std::string& APath) {
     // instead of overwriting its notice.
     for (int attempt = 0; attempt < kNoticeNameTries; ++attempt) {
       const std::string path = utils::GetUniqueFileName(base, "");
-      if (utils::CreateNewFile(path, xml) || !utils::FileExists(path)) break;
+      if (utils::CreateNewFile(path, xml)) return path;
+      if (platform::GetLastError() != static_cast<platform::DWord>(platform::win::kErrorFileExists)) {
+        NoteWriteFailure("cannot write " + path, platform::GetLastError());
+        break;
+      }
     }
   } catch (...) {
   }

@@ -98,6 +98,8 @@ class TDataCore : public TDataCoreLink {
   // Writes an update notice into the folder (empty: S\Transactions\Local).
   // The result is always empty.
   std::string PostTransactionUpdateMessage(const std::string& APath);
+  // The same, answering the file this call wrote (empty when none was).
+  std::string PostUpdateNoticeFile(const std::string& APath);
   // The notices waiting in S\Transactions\Local, oldest first.
   std::vector<TUpdateNotice> GetTransactionUpdateMessages();
   void ClearTransactionsFolders();

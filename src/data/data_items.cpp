@@ -3,6 +3,7 @@
 #include "data/data_items.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 #include "data/app_db.h"
@@ -10,6 +11,7 @@
 #include "data/data_items_core.h"
 #include "data/data_utils.h"
 #include "data/user_db.h"
+#include "data/write_failures.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -28,6 +30,16 @@ constexpr char kImportFolder[] = "Import";
 constexpr char kSharedFolder[] = "Shared";
 constexpr char kSettingsFolder[] = "Settings";
 constexpr char kChangeSuffix[] = "_Change";
+
+void RemoveAbandonedMarkers(const std::string& AFolder) {
+  static std::mutex mutex;
+  static std::set<std::string> done;
+  {
+    std::lock_guard lock(mutex);
+    if (!done.insert(platform::UpperCase(AFolder)).second) return;
+  }
+  utils::RemoveAbandonedFiles(AFolder, std::string("*") + kChangeSuffix + ".txt");
+}
 constexpr int kFileNameDigits = 5;
 
 std::string Join(const std::string& folder, std::string_view name) {
@@ -203,9 +215,16 @@ void TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
   TDataUtils& du = DataUtils();
   const TItemType type = FOwner->ItemType();
   // The item's own file (a redo into the number it was read from) is rewritten in place.
+  auto failed = [&](const std::string& AFile) {
+    const platform::DWord code = platform::GetLastError();
+    items_core::NoteStoreFailure(FShared, "cannot write " + AFile);
+    NoteWriteFailure("cannot write " + AFile, code);
+  };
+  // Written whole beside it and moved into place: a failed write leaves the
+  // file as it was.
   if (!AFreshID || SamePathI(file, FFileName)) {
     if (!utils::SaveTextFile(file, du.PDataToText(type, FPData))) {
-      items_core::NoteStoreFailure(FShared, "cannot write " + file);
+      failed(file);
       return;
     }
   } else {
@@ -214,8 +233,8 @@ void TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
     // taken instead.
     for (;;) {
       if (utils::SaveNewTextFile(file, du.PDataToText(type, FPData))) break;
-      if (!utils::FileExists(file)) {  // nothing could be written
-        items_core::NoteStoreFailure(FShared, "cannot write " + file);
+      if (platform::GetLastError() != static_cast<platform::DWord>(platform::win::kErrorFileExists)) {
+        failed(file);  // nothing could be written
         return;
       }
       const int next = FOwner->NextUnusedID(FShared, ID());
@@ -232,13 +251,19 @@ void TDataItem::TriggerFolderChange() {
   if (file.empty()) return;
   const std::string marker = utils::ChangeFileExt(utils::AddNameSuffix(file, kChangeSuffix), ".txt");
   namespace pf = platform;
-  pf::HFile handle = pf::CreateFile(marker, pf::access::kGenericWrite, pf::share::kNone,
+  // Markers of writers killed between making and deleting theirs go first
+  // (once per folder and process): a live writer holds its marker open, a
+  // dead one's is free.
+  RemoveAbandonedMarkers(utils::ExtractFileDir(file));
+  // Held, without sharing reads, until it is deleted: no one takes it for
+  // an abandoned one meanwhile.
+  pf::HFile handle = pf::CreateFile(marker, pf::access::kGenericWrite, pf::share::kDelete,
                                     pf::disposition::kCreateAlways);
   if (handle == pf::kInvalidFileHandle) return;
   pf::DWord written = 0;
   static_cast<void>(pf::WriteFile(handle, " ", 1, &written));  // watchers see the file appear; its byte is a courtesy
+  static_cast<void>(pf::DeleteFile(marker));  // shared for deletion: goes while held; a failure leaves it to the next writer
   pf::CloseFileHandle(handle);
-  utils::DeleteItem(marker, false, false, true, false);
 }
 
 void TDataItem::LoadUserSettings() {
@@ -466,6 +491,10 @@ void TDataItems::StoreItem(TDataItem& AItem) {
     AItem.PutRecord(record);
     if (AppDB(AItem.Shared()).AddUpdateRecord(FItemType, record) != 0)
       AItem.SetID(RecordID(FItemType, record));
+    else if (AItem.ID() > 0)  // an update that did not happen (a new item keeps ID 0, which callers see)
+      NoteWriteFailure("cannot update " + AItem.Name() + " in the " + (AItem.Shared() ? "shared" : "local") +
+                           " database" + AppDB(AItem.Shared()).LastWriteError(),
+                       AppDB(AItem.Shared()).LastWriteCode());
   }
 }
 

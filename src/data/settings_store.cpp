@@ -7,6 +7,7 @@
 #include "data/data_core.h"
 #include "data/data_utils.h"
 #include "data/user_db.h"
+#include "data/write_failures.h"
 #include "platform/host.h"
 #include "platform/sysinfo.h"
 #include "suite/suite_env.h"
@@ -166,8 +167,11 @@ void TSettings::SaveSettings(TItemType AType) {
 void TSettings::SaveSettingsToFile(TItemType AType, const std::string& AText) {
   const std::string text = AText.empty() ? RecordText(AType) : AText;
   const std::string fileName = GetSettingsFileName(AType);
-  if (!fileName.empty() && !utils::SaveTextFile(fileName, text))
+  if (!fileName.empty() && !utils::SaveTextFile(fileName, text)) {
+    const platform::DWord code = platform::GetLastError();
     NoteStoreFailure(AType == itADMData, "cannot write " + fileName);
+    NoteWriteFailure("cannot write " + fileName, code);
+  }
 }
 
 void TSettings::LoadSettingsFromFile(TItemType AType, bool ATryDB) {

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "data/write_failures.h"
 #include "platform/text.h"
 #include "utils/convert.h"
 #include "utils/files.h"
@@ -42,7 +43,9 @@ std::string ToText(const pugi::xml_document& ADoc) {
 }
 
 bool SaveFile(const pugi::xml_document& ADoc, const std::string& AFileName) {
-  return utils::SaveFileBytes(AFileName, ToText(ADoc));
+  if (utils::SaveFileBytes(AFileName, ToText(ADoc))) return true;
+  data::NoteWriteFailure("cannot write " + AFileName, platform::GetLastError());
+  return false;
 }
 
 pugi::xml_node AddRoot(pugi::xml_document& ADoc, std::string_view AName) {

@@ -11,6 +11,7 @@
 #include "command.h"
 #include "data/data_core.h"
 #include "data/data_utils.h"
+#include "data/write_failures.h"
 #include "item_kinds.h"
 #include "item_text_input.h"
 #include "utils/files.h"
@@ -61,6 +62,7 @@ int Run(const Args& given) {
   if (*type == itUser || *type == itGroup) shared = true;
 
   StartSuiteData();
+  TakeWriteFailure();  // what starting up could not write is not this add's
   TKindList kind(*type);
   TDataItems& list = kind.List();
   TDataItem* target = nullptr;
@@ -99,6 +101,9 @@ int Run(const Args& given) {
       item->SetShared(shared);
       stored = list.AddUpdateItem(std::move(item));
     }
+    // A write that did not happen (a full disk, no access) is never reported as done.
+    if (const auto failure = TakeWriteFailure())
+      return Failed(kName, "could not store '" + name + "': " + failure->Message());
     if (stored == nullptr || !IsStored(*stored))
       return Failed(kName, "could not store '" + name + "': the " + (shared ? "shared" : "local") +
                                " area cannot be reached");

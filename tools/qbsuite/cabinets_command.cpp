@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "data/write_failures.h"
 #include "item_kinds.h"
 #include "organise/cabinets.h"
 #include "utils/files.h"
@@ -98,10 +99,15 @@ int Add(TCabinets& cabs, Args args, bool json) {
   record.TypeID = advanced ? qb::organise::kCabAdvanced : qb::organise::kCabStandard;
   record.ShowCabFiles = showFiles ? 1 : 0;
   record.IndexCustomPath = indexPath;
+  qb::data::TakeWriteFailure();  // what loading could not write is not this add's
   TCabinet* cab = cabs.AddCabinetEx(record, shared);
+  if (const auto failure = qb::data::TakeWriteFailure())
+    return Failed(kName, "could not store '" + name + "': " + failure->Message());
   if (cab == nullptr || cab->ID() <= 0)
     return Failed(kName, "could not store '" + name + "': the " + (shared ? "shared" : "local") + " area cannot be reached");
   for (const auto& [drawerName, folder] : drawers) cab->AddDrawer(drawerName, folder, false);
+  if (const auto failure = qb::data::TakeWriteFailure())
+    return Failed(kName, "could not store the drawers of '" + name + "': " + failure->Message());
   if (json) {
     PrintRecord(CabinetJson(*cab), true);
   } else {

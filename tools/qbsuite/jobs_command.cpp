@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "data/data_core.h"
+#include "data/write_failures.h"
 #include "item_kinds.h"
 #include "organise/convert_jobs.h"
 #include "platform/datetime.h"
@@ -124,7 +125,10 @@ int Add(Args args) {
   r.Name = args[0];
   r.SourceDir = args[1];
   TConvertJobs& jobs = LoadedJobs();
+  qb::data::TakeWriteFailure();  // what loading could not write is not this add's
   TConvertJob* job = jobs.AddJob(r);
+  if (const auto failure = qb::data::TakeWriteFailure())
+    return Failed(kName, "could not store the job " + args[0] + ": " + failure->Message());
   if (job == nullptr) return Failed(kName, "a job named " + args[0] + " exists already");
   std::printf("%d\n", job->JobID());
   return kOk;
