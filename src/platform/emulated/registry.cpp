@@ -302,6 +302,30 @@ void LoadDocument(const regfile::Document& doc, HiveId id, Hive* hive,
   }
 }
 
+// The writer opens every hive with the first line and ends it with the
+// second: a file cut between two key blocks lacks the end. A hand-written
+// hive has neither and is judged by its blocks alone.
+constexpr std::string_view kWholeMark = "; Written whole: the last line says so.";
+constexpr std::string_view kEndMark = "; End of hive.";
+
+// The second line is kWholeMark.
+bool MarkedWhole(std::string_view text) {
+  const std::size_t first = text.find('\n');
+  if (first == std::string_view::npos) return false;
+  const std::string_view second = text.substr(first + 1, kWholeMark.size());
+  return second == kWholeMark;
+}
+
+// The last line, ended as the writer ends it, is kEndMark.
+bool EndsWhole(std::string_view text) {
+  if (!text.ends_with('\n')) return false;
+  text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  if (!text.ends_with(kEndMark)) return false;
+  text.remove_suffix(kEndMark.size());
+  return text.empty() || text.back() == '\n';
+}
+
 std::string Located(const fs::path& file, std::size_t line, const std::string& message) {
   return file.string() + (line ? ":" + std::to_string(line) : std::string()) + ": " + message;
 }
@@ -327,7 +351,12 @@ void LoadStrict(HiveId id, const fs::path& file, const std::string& bytes, Hive*
   if (!errors.empty()) {
     hive->problem = Located(file, errors[0].line, errors[0].message);
     if (errors.size() > 1) hive->problem += " (and " + std::to_string(errors.size() - 1) + " more)";
-  } else if (!doc.closed) {
+  } else if (const bool marked = MarkedWhole(text); marked && !EndsWhole(text)) {
+    const auto lines = regfile::read::SplitLines(text).items;
+    hive->problem = Located(file, lines.empty() ? 0 : lines.back().number,
+                            "the file ends before its closing line \"" + std::string(kEndMark) +
+                                "\": it was cut short");
+  } else if (!marked && !doc.closed) {
     const auto lines = regfile::read::SplitLines(text).items;
     hive->problem = Located(file, lines.empty() ? 0 : lines.back().number,
                             "the file ends inside a key's block: it was cut short");
@@ -355,12 +384,16 @@ std::string Serialize(const Hive& hive, HiveId id) {
   const std::string rootName = RootKeyName(RootOf(id));
   std::string out(regfile::kHeader);
   out += '\n';
+  out += kWholeMark;
+  out += '\n';
   for (const auto& mark : hive.readOnly) {
     out += regfile::kReadOnlyMark;
     out += JoinKey(rootName, mark.text);
     out += '\n';
   }
   WriteNode(hive.root, rootName, false, &out);
+  out += '\n';
+  out += kEndMark;
   out += '\n';
   return out;
 }
@@ -836,7 +869,8 @@ Long RepairHive(HKey root, HiveRepair* report) {
   if (bytes.empty()) dropped.push_back({0, "the file is empty"});
   auto hive = std::make_unique<Hive>();
   LoadDocument(doc, id, hive.get(), &dropped);
-  if (!doc.closed && !text.empty()) {
+  const bool marked = MarkedWhole(text);
+  if (marked ? !EndsWhole(text) : !doc.closed && !text.empty()) {
     const auto lines = regfile::read::SplitLines(text).items;
     dropped.push_back({lines.empty() ? 0 : lines.back().number,
                        "the file was cut short here: whatever followed is lost"});

@@ -290,10 +290,10 @@ TEST_F(RegistryTest, ADamagedHiveIsNeverReplacedAndRepairKeepsWhatCanBeRead) {
   EXPECT_TRUE(none.savedCopy.empty());
 }
 
-// A hive cut at any point either loads whole or is refused. The one cut the
-// format cannot tell from a whole file is at the end of a key's block (the
-// blank line that closes it): the keys after it are then simply absent.
-TEST_F(RegistryTest, AHiveCutAnywhereNeverLoadsInPart) {
+// A hive cut at any point is refused: the writer ends every hive with a
+// closing line, so a cut between two key blocks is seen too. A hand-written
+// hive without it is judged by its blocks and loads.
+TEST_F(RegistryTest, AHiveCutAnywhereIsRefused) {
   for (int k = 0; k < 4; ++k) {
     HKey key = Create(kHKeyLocalMachine, "Software\\Cut\\K" + std::to_string(k));
     for (int v = 0; v < 3; ++v) Put(key, "v" + std::to_string(v), kRegBinary, std::string(30, 'a' + v));
@@ -301,27 +301,26 @@ TEST_F(RegistryTest, AHiveCutAnywhereNeverLoadsInPart) {
   }
   const auto file = root_ / "registry/HKLM.reg";
   const std::string whole = test::ReadFile(file);
-  int refused = 0, untold = 0;
+  int betweenBlocks = 0;
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {
     const std::string part = whole.substr(0, cut);
     test::WriteFile(file, part);
     ResetHostCaches();
-    if (CheckHive(kHKeyLocalMachine, nullptr) != kErrorSuccess) {
-      ++refused;
-      continue;
-    }
-    ++untold;
-    // Only at a block's end, and then every key it holds is whole.
-    ASSERT_TRUE(cut >= 2 && part.substr(cut - 2) == "\n\n") << "cut at " << cut;
-    for (int k = 0; k < 4; ++k) {
-      HKey key = 0;
-      if (OpenKey(kHKeyLocalMachine, "Software\\Cut\\K" + std::to_string(k), kKeyRead, &key)) continue;
-      EXPECT_EQ(ValueNames(key).size(), 3u) << "cut at " << cut;
-      CloseKey(key);
-    }
+    EXPECT_NE(CheckHive(kHKeyLocalMachine, nullptr), kErrorSuccess) << "cut at " << cut;
+    if (cut >= 2 && part.substr(cut - 2) == "\n\n") ++betweenBlocks;
   }
-  EXPECT_GT(refused, 0);
-  EXPECT_LE(untold, 7);  // the block ends: the header's, Software, Software\Cut and K0 to K3
+  EXPECT_GE(betweenBlocks, 5);  // the cuts the blocks alone cannot tell were among them
+  test::WriteFile(file, whole);
+  ResetHostCaches();
+  EXPECT_EQ(CheckHive(kHKeyLocalMachine, nullptr), kErrorSuccess);
+  // Hand-written, without the closing line: loads whole.
+  test::WriteFile(file, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Hand]\n\"a\"=\"1\"\n\n");
+  ResetHostCaches();
+  EXPECT_EQ(CheckHive(kHKeyLocalMachine, nullptr), kErrorSuccess);
+  HKey key = 0;
+  ASSERT_EQ(OpenKey(kHKeyLocalMachine, "Software\\Hand", kKeyRead, &key), kErrorSuccess);
+  EXPECT_EQ(ValueNames(key), std::vector<std::string>{"a"});
+  CloseKey(key);
 }
 
 // A refused name leaves the hive's file as it was, byte for byte.
