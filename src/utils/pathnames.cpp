@@ -145,6 +145,32 @@ bool IsFullPath(std::string_view text) {
   return text.find(':') != std::string_view::npos || text.find("\\\\") != std::string_view::npos;
 }
 
+bool ClimbsAboveRoot(std::string_view path) {
+  std::size_t fixed = 0;
+  std::string_view rest = path;
+  if (rest.size() >= 2 && (rest[0] == '\\' || rest[0] == '/') && (rest[1] == '\\' || rest[1] == '/')) {
+    rest.remove_prefix(2);
+    fixed = 2;  // server and share
+  } else if (rest.size() >= 2 && rest[1] == ':') {
+    rest.remove_prefix(2);
+  }
+  std::size_t depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && rest[i] != '\\' && rest[i] != '/') continue;
+    const std::string_view part = rest.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (depth <= fixed) return true;
+      --depth;
+    } else {
+      ++depth;
+    }
+  }
+  return false;
+}
+
 bool IsNetworkPath(std::string_view path) {
   if (!HasBackslash(path)) return false;
   return UniversalName(path).find("\\\\") != std::string::npos;

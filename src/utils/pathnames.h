@@ -43,6 +43,9 @@ bool PathsOverlap(std::string_view a, std::string_view b, bool bBelowA, bool aBe
 bool IsFullPath(std::string_view text);
 // True for a UNC path or a path on a drive mapped to a network share.
 bool IsNetworkPath(std::string_view path);
+// Whether a ".." of the path would climb above its root: the drive, or a UNC
+// path's server and share (Windows keeps such a path at the root instead).
+bool ClimbsAboveRoot(std::string_view path);
 // True when the path contains the Windows folder (ignoring ASCII case).
 bool IsInWindowsFolder(std::string_view path);
 

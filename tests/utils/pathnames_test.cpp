@@ -262,5 +262,19 @@ TEST_F(EnvTest, SystemDriveNeedsAColon) {
   EXPECT_EQ(GetSystemDrive(), "c:");
 }
 
+TEST(PathnamesTest, ClimbsAboveRootOnlyWhenADotDotPassesTheDriveOrShare) {
+  const struct {
+    const char* path;
+    bool climbs;
+  } cases[] = {
+      {"\\\\server\\share\\..\\..\\X", true}, {"\\\\server\\share\\..", true},
+      {"\\\\server\\..\\X", true},                {"C:\\..\\X", true},
+      {"a\\..\\..", true},                          {"\\\\server\\share\\a\\..\\X", false},
+      {"C:\\a\\b\\..\\..\\X", false},           {"\\\\server\\share", false},
+      {"C:\\..a\\b..", false},                      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClimbsAboveRoot(c.path), c.climbs) << c.path;
+}
+
 }  // namespace
 }  // namespace qb::utils

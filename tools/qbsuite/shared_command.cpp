@@ -5,6 +5,7 @@
 
 #include "command.h"
 #include "data/data_core.h"
+#include "utils/pathnames.h"
 #include "utils/string_list.h"
 #include "utils/system_utils.h"
 
@@ -17,6 +18,9 @@ int Change(const Args& args) {
   const std::string& action = args[0];
   if (action == "set" && args.size() != 2) return UsageError(kName, "set needs the shared folder (\"\" for none)");
   if (action != "set" && args.size() != 1) return UsageError(kName, "unexpected argument '" + args[1] + "'");
+  // Windows keeps \\server\share\..\.. at the share: such a folder is not what was meant.
+  if (action == "set" && qb::utils::ClimbsAboveRoot(args[1]))
+    return Failed(kName, "'" + args[1] + "' climbs above its drive or share with \"..\"");
   qb::data::TDataCore& core = qb::data::DataCore();
   try {
     if (action == "set") core.SetSharedDir(args[1]);

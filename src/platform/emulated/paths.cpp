@@ -195,13 +195,15 @@ fs::path Follow(const fs::path& dir, const std::string& name) {
   return found.empty() ? exact : dir / found;
 }
 
-std::vector<std::string> SplitComponents(std::string_view rest) {
+// The first `fixed` components (a UNC path's server and share) are its root:
+// "..", as on Windows, never climbs above them.
+std::vector<std::string> SplitComponents(std::string_view rest, std::size_t fixed = 0) {
   std::vector<std::string> parts;
   std::string current;
   auto flush = [&] {
     if (current.empty() || current == ".") {
     } else if (current == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (parts.size() > fixed) parts.pop_back();
     } else {
       parts.push_back(current);
     }
@@ -256,7 +258,8 @@ fs::path ToHostPath(std::string_view windowsPath) {
 
   fs::path base;
   std::string_view rest;
-  if (path.rfind("\\\\", 0) == 0) {
+  const bool unc = path.rfind("\\\\", 0) == 0;
+  if (unc) {
     base = UncRoot();
     rest = std::string_view(path).substr(2);
   } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
@@ -267,7 +270,7 @@ fs::path ToHostPath(std::string_view windowsPath) {
     base = HostRoot() / "drive_c";
     rest = path;
   }
-  const std::vector<std::string> parts = SplitComponents(rest);
+  const std::vector<std::string> parts = SplitComponents(rest, unc ? 2 : 0);
   // Most paths are spelled as they stand on disk: one look settles them.
   fs::path exact = base;
   for (const auto& part : parts) exact /= part;
