@@ -1,11 +1,10 @@
 // qbsuite notices post|list|clear: the update notices that tell the other
 // computers of the shared folder to reload.
-#include <algorithm>
-#include <set>
-
 #include "command.h"
 #include "data/data_core.h"
+#include "data/write_failures.h"
 #include "utils/files.h"
+#include "utils/pathnames.h"
 
 namespace qbsuite {
 namespace {
@@ -31,19 +30,24 @@ int Post(qb::data::TDataCore& core, bool json) {
   if (folder.empty()) return Failed(kName, "no shared folder is reachable from this computer");
   // The suite's applications read this folder; make it on first use.
   if (!qb::utils::ForceDirectories(folder)) return Failed(kName, "cannot make " + folder);
-  std::set<std::string> before;
-  for (const auto& n : core.GetTransactionUpdateMessages()) before.insert(n.FileName);
-  core.PostTransactionUpdateMessage("");
-  for (const auto& n : core.GetTransactionUpdateMessages()) {
-    if (before.count(n.FileName)) continue;
-    if (json) {
-      PrintRecord(NoticeJson(n), true);
-    } else {
-      std::printf("posted %s\\%s\n", folder.c_str(), n.FileName.c_str());
-    }
-    return kOk;
+  qb::data::TakeWriteFailure();
+  const std::string posted = core.PostUpdateNoticeFile("");
+  if (posted.empty()) {
+    const auto failure = qb::data::TakeWriteFailure();
+    return Failed(kName, "could not write a notice into " + folder + (failure ? ": " + failure->Message() : ""));
   }
-  return Failed(kName, "could not write a notice into " + folder);
+  // This call's own notice: others' may have appeared meanwhile.
+  const std::string name = qb::utils::ExtractFileName(posted);
+  if (json) {
+    for (const auto& n : core.GetTransactionUpdateMessages()) {
+      if (n.FileName != name) continue;
+      PrintRecord(NoticeJson(n), true);
+      return kOk;
+    }
+    return Failed(kName, posted + " was written but cannot be read back");
+  }
+  std::printf("posted %s\\%s\n", folder.c_str(), name.c_str());
+  return kOk;
 }
 
 int List(qb::data::TDataCore& core, bool json) {
