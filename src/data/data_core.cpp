@@ -10,6 +10,7 @@
 #include "data/settings_store.h"
 #include "data/user_db.h"
 #include "data/write_failures.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/paths.h"
@@ -193,7 +194,16 @@ bool TDataCore::GetCanAccessSharedDir() {
   const bool changed = HasKeyFileChanged();
   if (changed || FCanAccessSharedDirEx.empty()) {
     const std::string dir = GetSharedDir();
-    FCanAccessSharedDirEx = !Blank(dir) && utils::CanWriteToFolder(dir) ? "1" : "0";
+    const bool writable = !Blank(dir) && utils::CanWriteToFolder(dir);
+    FCanAccessSharedDirEx = writable ? "1" : "0";
+    // A share whose disk is full says so (a share closed to this user is
+    // simply out of reach, as before).
+    if (!writable && !Blank(dir)) {
+      const platform::DWord code = platform::GetLastError();
+      if (code == static_cast<platform::DWord>(platform::win::kErrorDiskFull) ||
+          code == static_cast<platform::DWord>(platform::win::kErrorHandleDiskFull))
+        NoteWriteFailure("cannot write into the shared folder " + dir, code);
+    }
   }
   return FCanAccessSharedDirEx == "1";
 }

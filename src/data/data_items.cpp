@@ -491,8 +491,8 @@ void TDataItems::StoreItem(TDataItem& AItem) {
     AItem.PutRecord(record);
     if (AppDB(AItem.Shared()).AddUpdateRecord(FItemType, record) != 0)
       AItem.SetID(RecordID(FItemType, record));
-    else if (AItem.ID() > 0)  // an update that did not happen (a new item keeps ID 0, which callers see)
-      NoteWriteFailure("cannot update " + AItem.Name() + " in the " + (AItem.Shared() ? "shared" : "local") +
+    else if (!AppDB(AItem.Shared()).LastWriteError().empty())  // the database refused it (not merely unreachable)
+      NoteWriteFailure("cannot store " + AItem.Name() + " in the " + (AItem.Shared() ? "shared" : "local") +
                            " database" + AppDB(AItem.Shared()).LastWriteError(),
                        AppDB(AItem.Shared()).LastWriteCode());
   }

@@ -5,6 +5,7 @@
 
 #include "data/write_failures.h"
 #include "platform/text.h"
+#include "platform/win_types.h"
 #include "utils/convert.h"
 #include "utils/files.h"
 #include "utils/strings.h"

@@ -145,7 +145,9 @@ bool CanWriteToFolder(std::string_view folder) {
       const bool written = pf::WriteFile(file, kLine, sizeof kLine - 1, &put) && put == sizeof kLine - 1;
       pf::CloseFileHandle(file);
       if (!written) {
+        const pf::DWord error = pf::GetLastError();  // why: a full disk, most likely
         RemoveItem(testFile, true);
+        pf::SetLastError(error);
         return false;
       }
       // Not removed: another computer opened it in between.

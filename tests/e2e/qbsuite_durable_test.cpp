@@ -1,6 +1,7 @@
 // The suite's data written as an unlucky office meets it: a full disk,
 // writers killed at random moments, two computers posting at once, a shared
 // folder named above its share. Run as processes against hosts.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -62,8 +63,10 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
   const fs::path host = disk.Path() / "host";
   const fs::path unc = disk.Path() / "unc";
-  SetUpComputer(host, "DESK-A", "Ann", unc, FileStorage() ? "9.0" : "8");
-  fs::create_directories(unc / "server/share/Quillbox");
+  SetUpComputer(host, "DESK-A", "Ann", unc, FileStorage() ? "9.0" : "8.0");
+  fs::create_directories(unc / "server/share/Quillbox/Transactions/Local");
+  // Database storage: the administration tool made the shared database.
+  if (!FileStorage()) fs::copy_file(test::BinPath("Application_Blank.mdb"), unc / "server/share/Quillbox/Application.mdb");
   auto input = [&](const std::string& name, const std::string& text) {
     const fs::path file = root_ / "input" / name;
     test::WriteFile(file, text);
@@ -108,21 +111,28 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
   disk.Free();
   // Whatever failed left the data as it was; whatever said done is there.
   const bool updateFailed = std::count(failed.begin(), failed.end(), std::string("an update of a shared item")) > 0;
-  if (updateFailed) EXPECT_EQ(ok({"show", "Cabinet", "Letters"}), lettersBefore);
-  else EXPECT_NE(ok({"show", "Cabinet", "Letters"}).find(longPath), std::string::npos);
+  if (updateFailed) {
+    EXPECT_EQ(ok({"show", "Cabinet", "Letters"}), lettersBefore);
+  } else {
+    EXPECT_NE(ok({"show", "Cabinet", "Letters"}).find(longPath), std::string::npos);
+  }
   const json items = json::parse(ok({"items", "Cabinet", "--json"}));
   std::set<std::string> names;
   for (const auto& item : items) names.insert(item["name"].get<std::string>());
   for (const char* kept : {"Letters", "Bills", "Mine"}) EXPECT_TRUE(names.count(kept)) << kept;
   const bool newFailed = std::count(failed.begin(), failed.end(), std::string("a new item")) > 0;
   EXPECT_EQ(names.count("New") == 0, newFailed);
-  if (std::count(failed.begin(), failed.end(), std::string("jobs add")) > 0)
+  if (std::count(failed.begin(), failed.end(), std::string("jobs add")) > 0) {
     EXPECT_EQ(ok({"jobs", "--json"}), jobsBefore);
-  if (std::count(failed.begin(), failed.end(), std::string("cabinets add --advanced")) > 0)
+  }
+  if (std::count(failed.begin(), failed.end(), std::string("cabinets add --advanced")) > 0) {
     EXPECT_EQ(ok({"cabinets", "--json"}), cabinetsBefore);
+  }
   // Nothing fits on a full disk: every write failed, and said so.
   EXPECT_EQ(failed.size(), actions.size());
-  if (FileStorage()) EXPECT_EQ(itemsBefore, ok({"items", "Cabinet", "--json"}));
+  if (FileStorage()) {
+    EXPECT_EQ(itemsBefore, ok({"items", "Cabinet", "--json"}));
+  }
   EXPECT_EQ(Leftovers(disk.Path()), std::vector<std::string>{});
 }
 
@@ -158,6 +168,11 @@ TEST_F(QbsuiteKilledWritersTest, EveryFinishedWriteIsKeptAndTheNextWriterLeavesN
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // Their output (IDs) is of no interest here.
+  posix_spawn_file_actions_t quiet;
+  ::posix_spawn_file_actions_init(&quiet);
+  ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
   // The suite's data made once, before the writers race.
   ASSERT_EQ(Suite(hostA_, {"items", "Cabinet"}).exitCode, 0);
 
@@ -188,7 +203,7 @@ TEST_F(QbsuiteKilledWritersTest, EveryFinishedWriteIsKeptAndTheNextWriterLeavesN
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       pid_t pid = 0;
-      ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+      ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), &quiet, nullptr, argv.data(), envp.data()), 0);
       // Every fifth writer is left to finish, however slow the machine.
       const auto killAt = i % 5 == 0 ? std::chrono::steady_clock::time_point::max()
                                      : std::chrono::steady_clock::now() +
@@ -208,6 +223,7 @@ TEST_F(QbsuiteKilledWritersTest, EveryFinishedWriteIsKeptAndTheNextWriterLeavesN
       else if (WIFSIGNALED(status)) ++killed;
     }
   }
+  ::posix_spawn_file_actions_destroy(&quiet);
   // The next writers of each kind.
   test::WriteFile(inputs / "last.ini", CabinetText("Last", "C:\\Last"));
   ASSERT_EQ(Suite(hostA_, {"add", "Cabinet", "--shared", (inputs / "last.ini").string()}).exitCode, 0);

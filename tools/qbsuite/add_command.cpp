@@ -61,8 +61,10 @@ int Run(const Args& given) {
   // Users and groups belong to the whole installation.
   if (*type == itUser || *type == itGroup) shared = true;
 
+  TakeWriteFailure();
   StartSuiteData();
-  TakeWriteFailure();  // what starting up could not write is not this add's
+  // Not this add's failure, but it may tell why an area cannot be used.
+  const auto startFailure = TakeWriteFailure();
   TKindList kind(*type);
   TDataItems& list = kind.List();
   TDataItem* target = nullptr;
@@ -105,8 +107,10 @@ int Run(const Args& given) {
     if (const auto failure = TakeWriteFailure())
       return Failed(kName, "could not store '" + name + "': " + failure->Message());
     if (stored == nullptr || !IsStored(*stored))
-      return Failed(kName, "could not store '" + name + "': the " + (shared ? "shared" : "local") +
-                               " area cannot be reached");
+      return Failed(kName, "could not store '" + name + "': " +
+                               (startFailure ? startFailure->Message()
+                                             : std::string("the ") + (shared ? "shared" : "local") +
+                                                   " area cannot be reached"));
     if (json) {
       out.push_back({{"id", stored->ID()}, {"idEx", stored->IDEx()}, {"name", stored->Name()},
                      {"area", AreaName(*stored)}, {"updated", updated}});

@@ -65,11 +65,15 @@ TEST_F(DurableFileTest, AFailedWriteLeavesTheOldFileWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const bool readOnly = c.error == static_cast<DWord>(win::kErrorAccessDenied);
-    if (readOnly) ASSERT_TRUE(SetFileAttributes(target, fa::kReadOnly));
+    if (readOnly) {
+      ASSERT_TRUE(SetFileAttributes(target, fa::kReadOnly));
+    }
     SetLastError(0);
     EXPECT_FALSE(WriteFileDurably(c.path, "new bytes", c.mode));
     EXPECT_EQ(GetLastError(), c.error);
-    if (readOnly) ASSERT_TRUE(SetFileAttributes(target, fa::kNormal));
+    if (readOnly) {
+      ASSERT_TRUE(SetFileAttributes(target, fa::kNormal));
+    }
     EXPECT_EQ(test::ReadFile(C("d/data.txt")), "old bytes");
     EXPECT_EQ(Folder(W("C:\\d")), Names{"data.txt"});
   }
