@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "damage_report.h"
 #include "data/data_core.h"
 #include "data/data_utils.h"
 #include "item_kinds.h"
@@ -63,6 +64,9 @@ int Run(const Args& given) {
   StartSuiteData();
   TKindList kind(*type);
   TDataItems& list = kind.List();
+  // Nothing is written beside a store that could not be read whole.
+  if (AnyDamagedFile())
+    return Failed(kName, "nothing stored: a store of " + args[0] + " is damaged (qbsuite check --repair keeps what reads)");
   TDataItem* target = nullptr;
   if (replacing) {
     target = FindItem(list, replace);
@@ -99,6 +103,9 @@ int Run(const Args& given) {
       item->SetShared(shared);
       stored = list.AddUpdateItem(std::move(item));
     }
+    // A damaged store is named by the caller, not taken for a missing share.
+    if ((stored == nullptr || !IsStored(*stored)) && AnyDamagedFile())
+      return Failed(kName, "could not store '" + name + "': its store is damaged");
     if (stored == nullptr || !IsStored(*stored))
       return Failed(kName, "could not store '" + name + "': the " + (shared ? "shared" : "local") +
                                " area cannot be reached");

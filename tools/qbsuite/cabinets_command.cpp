@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "damage_report.h"
 #include "item_kinds.h"
 #include "organise/cabinets.h"
 #include "utils/files.h"
@@ -91,6 +92,8 @@ int Add(TCabinets& cabs, Args args, bool json) {
   const std::string& name = args[0];
   if (qb::utils::Trim(name).empty()) return UsageError(kName, "a cabinet needs a name");
   if (cabs.NameExists(name)) return Failed(kName, "a cabinet named '" + name + "' exists already");
+  // Nothing is written beside a store that could not be read whole.
+  if (AnyDamagedFile()) return Failed(kName, "nothing stored: a store of cabinets is damaged (qbsuite check --repair keeps what reads)");
   if (!indexPath.empty() && !qb::utils::DirExists(indexPath)) return Failed(kName, "no folder " + indexPath);
   qb::organise::TRecCabinet record;
   record.Name = name;
@@ -100,7 +103,9 @@ int Add(TCabinets& cabs, Args args, bool json) {
   record.IndexCustomPath = indexPath;
   TCabinet* cab = cabs.AddCabinetEx(record, shared);
   if (cab == nullptr || cab->ID() <= 0)
-    return Failed(kName, "could not store '" + name + "': the " + (shared ? "shared" : "local") + " area cannot be reached");
+    return Failed(kName, "could not store '" + name + "': " +
+                             (AnyDamagedFile() ? std::string("its store is damaged")
+                                               : std::string("the ") + (shared ? "shared" : "local") + " area cannot be reached"));
   for (const auto& [drawerName, folder] : drawers) cab->AddDrawer(drawerName, folder, false);
   if (json) {
     PrintRecord(CabinetJson(*cab), true);

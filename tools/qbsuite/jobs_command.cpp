@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "damage_report.h"
 #include "data/data_core.h"
 #include "item_kinds.h"
 #include "organise/convert_jobs.h"
@@ -124,6 +125,8 @@ int Add(Args args) {
   r.Name = args[0];
   r.SourceDir = args[1];
   TConvertJobs& jobs = LoadedJobs();
+  // Nothing is written beside a store that could not be read whole.
+  if (AnyDamagedFile()) return Failed(kName, "nothing stored: the jobs are damaged (qbsuite check --repair keeps what reads)");
   TConvertJob* job = jobs.AddJob(r);
   if (job == nullptr) return Failed(kName, "a job named " + args[0] + " exists already");
   std::printf("%d\n", job->JobID());
