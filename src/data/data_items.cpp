@@ -81,8 +81,19 @@ class TFileStoreSpan {
 std::string ItemFileProblem(TItemType AType, std::string_view AText) {
   if (utils::Trim(std::string(AText)).empty()) return "the file is empty";
   if (utils::HasBinaryBytes(AText)) return "bytes that are not text";
-  if (!DataUtils().SectionHasText(AText, AType)) return "no " + TDataUtils::GetDefaultSection(AType) + " section";
-  return {};
+  const std::string header = TDataUtils::GetDefaultSection(AType);
+  const std::string body = DataUtils().GetSectionText(AText, header, false);
+  if (utils::Trim(body).empty()) return "no " + header + " section";
+  // Every record is written with its name; the texts of templates and custom
+  // lists from older versions have none.
+  if (AType == itTemplate || AType == itCustomList) return {};
+  utils::TStringList lines;
+  lines.SetText(body);
+  for (const auto& line : lines) {
+    const std::string trimmed = utils::Trim(line);
+    if (platform::AsciiLower(trimmed.substr(0, 5)) == "name=" && !utils::Trim(trimmed.substr(5)).empty()) return {};
+  }
+  return "the record has no name";
 }
 
 template <class R>

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/sqlite_connection.h"
+#include "platform/paths.h"
 #include "utils/damaged_files.h"
 #include "utils/files.h"
 
@@ -89,6 +90,25 @@ void CopyTable(sqlite3* AFrom, sqlite3* ATo, const std::string& ATable, TDatabas
   }
 }
 
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+// The damaged file, read only. Its rows are only read, so SQLite's own
+// collations do; and a file shorter than its header says, refused whole
+// otherwise, gives the pages that are there.
+std::unique_ptr<sqlite3, DbCloser> OpenDamaged(const std::string& AFileName, std::string& AError) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(platform::NativeFileName(AFileName).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<sqlite3, DbCloser> db(raw);
+  if (rc != SQLITE_OK) {
+    AError = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    return nullptr;
+  }
+  sqlite3_exec(raw, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+  return db;
+}
+
 }  // namespace
 
 std::string CheckDatabaseFile(const std::string& AFileName) {
@@ -124,12 +144,12 @@ bool SalvageDatabaseFile(const std::string& AFileName, const std::string& ATempl
       return false;
     }
     std::string openError;
-    auto old = OpenFile(AFileName, openError);
+    auto old = OpenDamaged(AFileName, openError);
     sqlite3* to = fresh->Handle();
     sqlite3_exec(to, "BEGIN", nullptr, nullptr, nullptr);
     if (old) {
-      for (const std::string& table : Tables(to)) CopyTable(old->Handle(), to, table, AReport);
-      if (Tables(old->Handle()).empty()) AReport.dropped.push_back("every row: no table can be read");
+      for (const std::string& table : Tables(to)) CopyTable(old.get(), to, table, AReport);
+      if (Tables(old.get()).empty()) AReport.dropped.push_back("every row: no table can be read");
     } else {
       AReport.dropped.push_back("every row: " + openError);
     }

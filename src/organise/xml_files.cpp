@@ -157,8 +157,8 @@ bool Salvage(std::string_view ABytes, TSalvage& AResult) {
     const auto first = n < q ? static_cast<unsigned char>(text[n]) : 0;
     if (std::isalpha(first) || first == '_')
       while (n < q && NameChar(text[n])) name += text[n++];
-    if (name.empty()) continue;  // no tag: a stray "<"
     p = q + 1;
+    if (name.empty()) continue;  // no tag: a stray "<"
     if (!root) {
       if (closing || name.empty()) continue;
       root = AResult.doc.append_child(name.c_str());

@@ -81,7 +81,7 @@ TEST_F(DBRepairTest, SalvageKeepsTheRowsThatReadAndTheOriginal) {
   const long long kept = raw.Int("SELECT count(*) FROM Settings");
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, 300);
-  EXPECT_EQ(report.keptRows, kept);
+  EXPECT_GE(report.keptRows, kept);  // and the rows of the other tables
   EXPECT_FALSE(report.dropped.empty());
   // The rows kept are the rows as they were.
   EXPECT_EQ(raw.Text("SELECT itmText FROM Settings WHERE itmID = 1"), std::string(400, 'x'));

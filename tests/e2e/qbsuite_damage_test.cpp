@@ -183,7 +183,7 @@ TEST_F(QbsuiteDamageTest, ApplicationDatabaseDamageIsNamedNotTakenForAMissingSha
       {"emptied", [](const std::string&) { return std::string(); }},
       {"random bytes", [](const std::string&) { return RandomBytes(8192); }},
       {"bad header", [](const std::string& s) { return "SQLite format 2" + s.substr(15); }},
-      {"broken page", [](const std::string& s) { return s.substr(0, 4096 + 8) + RandomBytes(600) + s.substr(4096 + 608); }},
+      {"broken page", [](const std::string& s) { return s.substr(0, 4096) + RandomBytes(4096) + s.substr(8192); }},
   };
   for (const auto& d : damages) {
     SCOPED_TRACE(d.name);
@@ -196,13 +196,13 @@ TEST_F(QbsuiteDamageTest, ApplicationDatabaseDamageIsNamedNotTakenForAMissingSha
     EXPECT_EQ(added.exitCode, 1);
     EXPECT_EQ(added.err.find("cannot be reached"), std::string::npos) << added.err;
     EXPECT_NE(added.err.find("Application.mdb is damaged"), std::string::npos) << added.err;
-    EXPECT_EQ(ReadFile(file), bad);
+    EXPECT_TRUE(ReadFile(file) == bad) << "a write replaced the damaged database";
 
     EXPECT_EQ(Checked()["Application.mdb"], "database");
     EXPECT_EQ(lastCheckExit_, 1);
     Checked({"--repair"});
     EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
-    EXPECT_EQ(ReadFile(file.string() + ".damaged.1"), bad);
+    EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
     const ProcessResult after = Suite({"items", "Cabinet"});
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));

@@ -79,6 +79,11 @@ TEST(XmlSalvageTest, EveryRecordThatReadsIsKeptInItsOrder) {
     pugi::xml_document again;
     EXPECT_TRUE(xml::Parse(xml::ToText(salvage.doc), again));
   }
+  // A "<" that opens no tag is passed over.
+  xml::TSalvage stray;
+  ASSERT_TRUE(xml::Salvage("1 < 2 <1x> <Root>< /><A/>a < b<B>x</B></Root>", stray));
+  EXPECT_STREQ(stray.doc.document_element().name(), "Root");
+  EXPECT_EQ(stray.kept, 2);
   xml::TSalvage none;
   EXPECT_FALSE(xml::Salvage("no markup at all", none));
   EXPECT_FALSE(xml::Salvage("", none));
