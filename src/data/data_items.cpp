@@ -10,12 +10,14 @@
 #include "data/data_core.h"
 #include "data/data_items_core.h"
 #include "data/data_utils.h"
+#include "data/item_file_check.h"
 #include "data/user_db.h"
 #include "data/write_failures.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 #include "utils/string_list.h"
@@ -87,6 +89,24 @@ class TFileStoreSpan {
 };
 
 }  // namespace
+
+std::string ItemFileProblem(TItemType AType, std::string_view AText) {
+  if (utils::Trim(std::string(AText)).empty()) return "the file is empty";
+  if (utils::HasBinaryBytes(AText)) return "bytes that are not text";
+  const std::string header = TDataUtils::GetDefaultSection(AType);
+  const std::string body = DataUtils().GetSectionText(AText, header, false);
+  if (utils::Trim(body).empty()) return "no " + header + " section";
+  // Every record is written with its name; the texts of templates and custom
+  // lists from older versions have none.
+  if (AType == itTemplate || AType == itCustomList) return {};
+  utils::TStringList lines;
+  lines.SetText(body);
+  for (const auto& line : lines) {
+    const std::string trimmed = utils::Trim(line);
+    if (platform::AsciiLower(trimmed.substr(0, 5)) == "name=" && !utils::Trim(trimmed.substr(5)).empty()) return {};
+  }
+  return "the record has no name";
+}
 
 template <class R>
 R& RecordMemberOf(TRecRecord& r) {
@@ -413,10 +433,25 @@ void TDataItems::LoadAreaFromFiles(bool AShared, const TOnLoadItems& AOnLoadItem
   const TDataPtr data = RecordMember(FItemType, record);
   for (const auto& file : files) {
     std::string text;
-    utils::LoadTextFile(file, text);
+    // An item file that cannot be read is reported and left as it is; the
+    // list goes on with the others.
+    if (!utils::LoadTextFile(file, text)) {
+      utils::ReportDamagedFile(file, "the file cannot be read");
+      continue;
+    }
+    if (const std::string problem = ItemFileProblem(FItemType, text); !problem.empty()) {
+      utils::ReportDamagedFile(file, problem);
+      continue;
+    }
+    utils::ClearDamagedFile(file);
     du.DataTextToPData(FItemType, text, data);
     std::unique_ptr<TDataItem> item = AOnLoadItems(*this, data, AShared);
     if (!item) continue;
+    // Every record is written with its name: one without was cut short.
+    if (utils::Trim(item->Name()).empty()) {
+      utils::ReportDamagedFile(file, "the record has no name");
+      continue;
+    }
     item->SetFileName(file);
     if (AImport) {
       item->SetID(0);

@@ -26,6 +26,9 @@ class EDatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
   // The class name the suite reports in its connection error texts.
   virtual std::string ClassName() const { return "EDatabaseError"; }
+  // The database file itself is damaged (not a database, or its pages do
+  // not hold together), as opposed to unreachable, locked or refused.
+  virtual bool Damaged() const { return false; }
 };
 
 // A stored value that cannot be read as asked (not a whole number, not
@@ -188,6 +191,14 @@ class TDBConnection {
   // computers may go on writing. Raises on failure, leaving the target
   // unfinished.
   virtual void BackupTo(const std::string& ATargetPath) = 0;
+
+  // What is wrong inside the database ("" when nothing): the quick form
+  // checks the pages' structure, the full one every index as well. Raises
+  // when the file cannot be opened at all.
+  virtual std::string CheckIntegrity(bool AQuick) {
+    (void)AQuick;
+    return {};
+  }
 
   // A query bound to this connection; it must not outlive it.
   virtual std::unique_ptr<TDBQuery> CreateQuery() = 0;

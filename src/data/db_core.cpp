@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "suite/log_files.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 #include "utils/strings.h"
@@ -48,6 +49,13 @@ std::string ConnectionErrorText(const std::string& path, const std::string& erro
          "(2) Make sure you can open an Access database on this computer. If needed, go to "
          "https://www.microsoft.com/download and install the MS Access 2007 Runtime Library.";
 }
+
+// A database whose quick check found faults.
+class EDatabaseDamaged : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+  bool Damaged() const override { return true; }
+};
 
 }  // namespace
 
@@ -122,6 +130,10 @@ int TDBCore::ConnectAttempt(const std::string& AFilePath) {
     FCn->Params() = FCn->FileParams(AFilePath);
     step = "C";
     FCn->Open();
+    // A file cut short or overwritten in its middle still opens; its pages
+    // tell. Checked once per connection, not on every use.
+    if (const std::string problem = FCn->CheckIntegrity(true); !problem.empty())
+      throw EDatabaseDamaged(problem);
     step = "D";
     FCn->SetKeepConnection(true);
     step = "E";
@@ -131,6 +143,7 @@ int TDBCore::ConnectAttempt(const std::string& AFilePath) {
     return 1;
   } catch (const std::exception& e) {
     FCnErrors = ExceptionClassName(e) + " - " + e.what() + " - Line: " + step;
+    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e); db != nullptr && db->Damaged()) FDamage = e.what();
   } catch (...) {
     FCnErrors = "Exception - unknown - Line: " + step;
   }
@@ -142,10 +155,13 @@ int TDBCore::GetConnectionFromFile(const std::string& AFilePath) {
   int result = 0;
   try {
     FCnErrors.clear();
+    FDamage.clear();
     for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
       result = ConnectAttempt(AFilePath);
       if (result == 1) break;
       CloseConnection();
+      // Waiting does not mend a damaged file.
+      if (!FDamage.empty()) break;
       if (attempt < kConnectAttempts) {
         platform::Sleep(kConnectRetryPauseMs);
         platform::ProcessMessages();
@@ -154,6 +170,10 @@ int TDBCore::GetConnectionFromFile(const std::string& AFilePath) {
   } catch (...) {
     result = 0;
   }
+  if (result == 1)
+    utils::ClearDamagedFile(AFilePath);
+  else if (!FDamage.empty())
+    utils::ReportDamagedFile(AFilePath, "the database is damaged: " + FDamage);
   if (result != 1 && !FHasShownErrorMsg && (suite::IsQuillboxApp() || suite::IsMorphantApp()) &&
       !platform::SameTextI(FDBName, "User.mdb")) {
     FHasShownErrorMsg = true;

@@ -77,6 +77,9 @@ class TDBCore {
   const std::string& DBPath() const { return FDBPath; }
   const std::string& LastDBPath() const { return FLastDBPath; }
   const std::string& CnErrors() const { return FCnErrors; }
+  // Why the file is taken as damaged (the engine's words), "" when it is not:
+  // set when the last connection failed on the file's content, not on reaching it.
+  const std::string& Damage() const { return FDamage; }
   // A connection is open and usable.
   bool CanConnect() const { return FCanConnect; }
   bool HasShownErrorMsg() const { return FHasShownErrorMsg; }
@@ -90,6 +93,7 @@ class TDBCore {
   std::string FDBPath;
   std::string FLastDBPath;
   std::string FCnErrors;
+  std::string FDamage;
   bool FCanConnect = false;
   bool FHasShownErrorMsg = false;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "data/app_db.h"
 #include "data/data_core.h"
@@ -9,8 +10,11 @@
 #include "data/user_db.h"
 #include "data/write_failures.h"
 #include "platform/host.h"
+#include "platform/paths.h"
 #include "platform/sysinfo.h"
+#include "suite/log_files.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 #include "utils/string_list.h"
@@ -122,11 +126,34 @@ std::string TSettings::GetSettingsFileName(TItemType AType) {
   return utils::AddBackslash(folder) + std::string(ItemTypeName(AType)) + ".ini";
 }
 
+namespace {
+
+// A settings file that is no text reads as the defaults, and the next save
+// replaces it: its bytes are kept first (once per process) and the
+// replacement is logged.
+void KeepDamagedSettingsFile(const std::string& AFileName) {
+  static std::mutex lock;
+  static std::set<std::string> kept;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!kept.insert(platform::NativeFileName(AFileName)).second) return;
+  const std::string copy = utils::KeepDamagedCopy(AFileName);
+  suite::MyLogFile().DefaultLogWrite("Settings file " + AFileName +
+                                     " holds bytes that are not text; it reads as the defaults" +
+                                     (copy.empty() ? std::string(" (no copy could be kept)")
+                                                   : "; the old file is kept as " + copy));
+}
+
+}  // namespace
+
 void TSettings::LoadSettings(TItemType AType) {
   const std::string fileName = GetSettingsFileName(AType);
   std::string text;
   if (FileStoreMode()) {
     if (!fileName.empty() && !utils::LoadTextFile(fileName, text)) text.clear();
+    if (!fileName.empty() && utils::HasBinaryBytes(text)) {
+      KeepDamagedSettingsFile(fileName);
+      text.clear();
+    }
   } else {
     text = SettingsDB(AType).GetSettingsRecord(AType, 0).Text;
   }

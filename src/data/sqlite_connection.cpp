@@ -865,6 +865,33 @@ void TSQLiteConnection::DetachDatabase(const std::string& AAlias) {
   ReleaseIfIdle();
 }
 
+bool ESQLiteNativeException::Damaged() const {
+  const int primary = errorCode_ & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string TSQLiteConnection::CheckIntegrity(bool AQuick) {
+  IdleRelease release(*this);
+  Statement stmt;
+  // At most 20 findings: enough to say what is wrong, bounded for a wreck.
+  Prepare(*this, AQuick ? "PRAGMA quick_check(20)" : "PRAGMA integrity_check(20)", stmt);
+  std::string problems;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+    const std::string line = text ? text : "";
+    if (line == "ok") continue;
+    if (!problems.empty()) problems += "; ";
+    problems += line;
+  }
+  if (rc != SQLITE_DONE) {
+    // The check itself met pages it cannot read.
+    if (!problems.empty()) problems += "; ";
+    problems += sqlite3_errmsg(db_);
+  }
+  return problems;
+}
+
 void TSQLiteConnection::BackupTo(const std::string& ATargetPath) {
   if (inTransaction_) throw EDatabaseError("A transaction is active");
   const std::string fileName = platform::NativeFileName(ATargetPath);

@@ -30,6 +30,7 @@ class ESQLiteNativeException : public EDatabaseError {
   std::string ClassName() const override { return "ESQLiteNativeException"; }
   // SQLite's (extended) result code.
   int ErrorCode() const { return errorCode_; }
+  bool Damaged() const override;
 
  private:
   int errorCode_;
@@ -62,6 +63,7 @@ class TSQLiteConnection : public TDBConnection {
   void AttachDatabase(const std::string& AFilePath, const std::string& AAlias) override;
   void DetachDatabase(const std::string& AAlias) override;
   void BackupTo(const std::string& ATargetPath) override;
+  std::string CheckIntegrity(bool AQuick) override;
 
   std::unique_ptr<TDBQuery> CreateQuery() override;
 

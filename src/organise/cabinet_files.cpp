@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "suite/suite_env.h"
 #include "suite/suite_windows.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/ini_file.h"
 #include "utils/pathnames.h"
@@ -303,7 +304,8 @@ void TCabinets::LoadAdvancedFromXMLCore(TRecCabinet AData, bool AShared) {
 
 void TCabinets::SaveToXML(const std::string& AFileName) {
   const std::string file = AFileName.empty() ? GetDataFileName(kCabStandard, false) : AFileName;
-  if (file.empty()) return;
+  // A file this list could not read is neither replaced nor removed.
+  if (file.empty() || utils::IsDamagedFile(file)) return;
   const bool shared = IsSharedCabinetsXML(file);
   pugi::xml_document doc;
   pugi::xml_node root = xml::AddRoot(doc, utils::ExtractFileName(file));
@@ -343,7 +345,7 @@ void TCabinets::SaveToXML(const std::string& AFileName) {
 
 void TCabinets::SaveAdvancedCabinets(bool AShared) {
   const std::string file = GetDataFileName(kCabAdvanced, AShared);
-  if (file.empty()) return;
+  if (file.empty() || utils::IsDamagedFile(file)) return;
   suite::SendDebugText("SaveAdvancedCabinets: " + file);
   pugi::xml_document doc;
   pugi::xml_node root = xml::AddRoot(doc, utils::ExtractFileName(file));
@@ -394,6 +396,11 @@ void TCabinets::ConvertToDB(bool AShared) {
   Clear();
   LoadFromXML(file);
   LoadAdvancedFromXML(AShared);
+  // Nothing is stored from a file that did not read whole: the step fails
+  // and is tried again at the next start.
+  xml::ThrowIfDamaged(file);
+  if (const std::string advanced = GetDataFileName(kCabAdvanced, AShared); !advanced.empty())
+    xml::ThrowIfDamaged(advanced);
   ConvertItemsToDB();
   for (TCabinet* cab : AllCabinets(false)) {
     if (cab->Shared() != AShared) continue;

@@ -19,6 +19,7 @@
 #include "suite/my_file.h"
 #include "suite/suite_env.h"
 #include "ui/suite_messages.h"
+#include "utils/damaged_files.h"
 #include "utils/datetime.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
@@ -370,8 +371,10 @@ bool TConvertJobs::ReadJobsFile(bool AChangedOnly) {
     FLastContentHash = hash;
     FErrorStr = "D";
     pugi::xml_document doc;
-    if (!loaded || !xml::Parse(bytes, doc)) {
-      // A file that cannot be read leaves the list as it is until the file changes again.
+    if (!loaded) utils::ReportDamagedFile(file, "the file cannot be read");
+    if (!loaded || !xml::ParseFile(file, bytes, doc)) {
+      // A file that cannot be read leaves the list as it is until the file
+      // changes again; it is reported, and no save replaces it meanwhile.
       FErrorStr.clear();
       return true;
     }
@@ -472,6 +475,8 @@ void TConvertJobs::ConvertOldJobsFile() {
 
 bool TConvertJobs::SaveToXML() {
   if (FHasQuillboxJob) return true;
+  // The jobs it holds were never read: writing this list over it would lose them.
+  if (utils::IsDamagedFile(GetJobsFileName())) return false;
   SortJobList(false);
   std::lock_guard<std::recursive_mutex> lock(FLock);
   try {

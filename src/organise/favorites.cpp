@@ -7,6 +7,7 @@
 #include "platform/host.h"
 #include "platform/text.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 #include "utils/strings.h"
@@ -147,6 +148,8 @@ void TFavorites::LoadFromXML(const std::string& AFileName) {
 
 void TFavorites::SaveToXML(const std::string& AFileName) {
   std::lock_guard lock(FLock);
+  // A file this list could not read is neither replaced nor removed.
+  if (utils::IsDamagedFile(AFileName)) return;
   if (Count() == 0 && TempCount() == 0) {
     if (utils::FileExists(AFileName)) utils::RemoveItem(AFileName, true);
     return;
@@ -188,6 +191,9 @@ void TFavorites::ConvertToDB(bool AShared) {
     if (TempItems(i)->Shared() == AShared) return;
   Clear();
   LoadFromXML(file);
+  // Nothing is stored from a file that did not read whole: the step fails
+  // and is tried again at the next start.
+  xml::ThrowIfDamaged(file);
   ConvertItemsToDB();
   LoadFavorites();
   if (!AShared) SaveUserSettings();

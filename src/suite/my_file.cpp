@@ -9,6 +9,7 @@
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 
@@ -251,6 +252,14 @@ std::string TMyFile::DoAction(const TRecMyFile& R) {
       FInfo = kCouldNotOpen;
       return {};
     }
+    // A list the suite wrote holds text only: one with other bytes is
+    // damaged, reported, and neither taken as its lines nor written over.
+    if (utils::HasBinaryBytes(text)) {
+      utils::ReportDamagedFile(R.FileName, "bytes that are not text");
+      FInfo = kCouldNotOpen;
+      return {};
+    }
+    utils::ClearDamagedFile(R.FileName);
     bool changed = false;
     result = ApplyAction(R, text, changed);
     FSuccess = true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "platform/sysinfo.h"
 #include "record_text_test_util.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
+#include "utils/pathnames.h"
 #include "utils/strings.h"
 
 namespace qb::data {
@@ -307,6 +310,19 @@ TEST_F(DataItemsTest, BadFilesAreSkippedAndKept) {
   EXPECT_EQ(list.GetItem("Also good")->ID(), 6);
   EXPECT_EQ(FileNames(dir), before) << "nothing deleted, nothing rewritten";
   EXPECT_EQ(qb::test::ReadFile(HostFile(dir + "\\Cabinet-00002.ini")), "");
+  // Each file that did not read is reported by name, with what is wrong.
+  std::map<std::string, std::string> reported;
+  for (const auto& d : utils::DamagedFiles()) reported[utils::ExtractFileName(d.fileName)] = d.problem;
+  EXPECT_EQ(reported, (std::map<std::string, std::string>{{"Cabinet-00002.ini", "the file is empty"},
+                                                          {"Cabinet-00003.ini", "the record has no name"},
+                                                          {"Cabinet-00004.ini", "bytes that are not text"},
+                                                          {"Cabinet-00005.ini", "no [Cabinet] section"}}));
+  // Mended, it loads and is no longer reported.
+  PutFile(dir + "\\Cabinet-00002.ini", CabinetText(2, "Mended"));
+  list.LoadItems(ItemFactory<TCabinetItem>());
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Also good", "Good", "Mended"}));
+  EXPECT_FALSE(utils::IsDamagedFile(dir + "\\Cabinet-00002.ini"));
+  EXPECT_EQ(utils::DamagedFiles().size(), 3u);
 }
 
 TEST_F(DataItemsTest, ImportsComeInUnderFreeNamesAndIDs) {

@@ -10,6 +10,7 @@
 #include "platform/emulated/host.h"
 #include "platform/ui.h"
 #include "suite/log_files.h"
+#include "utils/files.h"
 #include "utils/string_list.h"
 
 namespace qb::data {
@@ -192,6 +193,20 @@ TEST_F(DBSettingsTest, ADamagedUserDatabaseIsReplaced) {
   RawDB raw(UserDBFile());
   EXPECT_EQ(raw.Text("SELECT itmText FROM Settings"), "after repair");
   EXPECT_TRUE(platform::ReadMessageLog().empty());
+  // The damaged bytes are kept beside it, and the replacement is logged.
+  const std::string first = "not a database, just a damaged file" + std::string(2000, '#');
+  EXPECT_EQ(qb::test::ReadFile(UserDBFile().string() + ".damaged.1"), first);
+  std::string log;
+  ASSERT_TRUE(utils::LoadTextFile(suite::MyLogFile().GetFileName(suite::lfDefaultLog), log));
+  EXPECT_NE(log.find("replaced by a blank one, the old file kept as " + DataRoot() + "\\User.mdb.damaged.1"),
+            std::string::npos)
+      << log;
+  // A later damage never overwrites the earlier copy.
+  ResetDatabases();
+  qb::test::WriteFile(UserDBFile(), "damaged again");
+  EXPECT_TRUE(UserDB().WasReplaced());
+  EXPECT_EQ(qb::test::ReadFile(UserDBFile().string() + ".damaged.1"), first);
+  EXPECT_EQ(qb::test::ReadFile(UserDBFile().string() + ".damaged.2"), "damaged again");
 }
 
 class DBConnectionFailureTest : public test::DBHostTest,

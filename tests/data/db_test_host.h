@@ -18,6 +18,7 @@
 #include "platform/emulated/host.h"
 #include "platform/ui.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 
 namespace qb::data::test {
 
@@ -78,6 +79,7 @@ class DBHostTest : public qb::test::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
+    utils::ResetDamagedFiles();
     RunAs("QbLog.exe");
     platform::SetApplicationTitle("");
     for (const char* name : {"User_Blank.mdb", "Application_Blank.mdb"}) {
@@ -91,6 +93,7 @@ class DBHostTest : public qb::test::HostFixture {
   }
   void TearDown() override {
     ResetDatabases();
+    utils::ResetDamagedFiles();
     SetDataCoreLink(nullptr);
     HostFixture::TearDown();
   }

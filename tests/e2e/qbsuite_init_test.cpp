@@ -364,5 +364,36 @@ TEST_F(QbsuiteInitTest, AFailedConversionKeepsTheDataAndTheNextStartCompletesIt)
   EXPECT_EQ(Items(), before);
 }
 
+TEST_F(QbsuiteInitTest, AnOldCabinetsFileThatDoesNotReadFailsItsStepAndConvertsOnceItReads) {
+  SetUpComputer(hostA_, "DESK-A", "Ann", unc_, "8.0");
+  std::string good = "<Cabinets.xml><NumCabinets>6</NumCabinets>";
+  for (int n = 1; n <= 6; ++n)
+    good += "<Cabinet><Name>Cabinet " + std::to_string(n) + "</Name><Path>C:\\Cab" + std::to_string(n) + "</Path></Cabinet>";
+  good += "</Cabinets.xml>";
+  const fs::path file = DataRoot(hostA_) / "Cabinets.xml";
+  const std::string cut = good.substr(0, good.size() - 40);
+  WriteFile(file, cut);
+  const ProcessResult failed = SuiteAs(hostA_, "QuillboxAdmin.exe", {"init", "--convert", "--json"});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(failed.err.find("Cabinets.xml is damaged"), std::string::npos) << failed.err;
+  const nlohmann::json report = nlohmann::json::parse(failed.out);
+  ASSERT_EQ(report["Failures"].size(), 1u) << failed.out;
+  EXPECT_NE(report["Failures"][0].get<std::string>().find("local area, step B"), std::string::npos);
+  EXPECT_EQ(ReadFile(DataRoot(hostA_) / "ConvertToDB.txt"), "Files=B\r\n");
+  EXPECT_EQ(ReadFile(file), cut);
+  EXPECT_EQ(nlohmann::json::parse(SuiteAs(hostA_, "qbsuite.exe", {"items", "Cabinet", "--json"}).out).size(), 0u);
+
+  WriteFile(file, good);
+  const nlohmann::json mended = InitJson(hostA_, "QuillboxAdmin.exe");
+  EXPECT_EQ(mended["Failures"], nlohmann::json::array());
+  EXPECT_FALSE(fs::exists(DataRoot(hostA_) / "ConvertToDB.txt"));
+  const ProcessResult listed = SuiteAs(hostA_, "qbsuite.exe", {"items", "Cabinet", "--json"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(nlohmann::json::parse(listed.out).size(), 6u) << listed.out;
+  // Converted once: another start stores none of them again.
+  InitJson(hostA_, "QuillboxAdmin.exe");
+  EXPECT_EQ(nlohmann::json::parse(SuiteAs(hostA_, "qbsuite.exe", {"items", "Cabinet", "--json"}).out).size(), 6u);
+}
+
 }  // namespace
 }  // namespace qb::test

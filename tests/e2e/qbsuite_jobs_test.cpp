@@ -169,7 +169,11 @@ TEST_F(QbsuiteJobsTest, BadInputGetsAClearAnswerAndNothingIsLost) {
   const std::string good = ReadFile(file);
   for (const std::string& bad : {good.substr(0, good.size() - 40), std::string("<ConvertJobs><ConvertJob>")}) {
     WriteFile(file, bad);
-    EXPECT_EQ(Ok({"jobs"}), "");
+    // No jobs listed, but no answer of "none" either: the file is named.
+    const ProcessResult listed = Suite({"jobs"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_NE(listed.err.find("MorphantJobs.xml is damaged"), std::string::npos) << listed.err;
     EXPECT_EQ(ReadFile(file), bad);  // read, never rewritten
   }
   WriteFile(file, good);

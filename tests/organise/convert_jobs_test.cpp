@@ -10,6 +10,7 @@
 #include "organise_test_host.h"
 #include "platform/ui.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/datetime.h"
 
 namespace qb::organise::test {
@@ -157,7 +158,16 @@ TEST_F(ConvertJobsTest, BadJobsFilesLeaveTheListAndTheFileAsTheyAre) {
     ASSERT_EQ(jobs.Count(), 1);
     EXPECT_EQ(jobs.GetJob(0)->Name(), "Kept");
     EXPECT_EQ(GetFile(JobsFile()), bad);  // nothing overwritten by a read
+    // Reported, and no save of a list that never read it replaces it.
+    EXPECT_TRUE(utils::IsDamagedFile(JobsFile())) << bad;
+    EXPECT_FALSE(other.SaveToXML());
+    other.AddJob(Job("New", TestPath("C:\\New"), "PDF"));
+    EXPECT_EQ(GetFile(JobsFile()), bad);
   }
+  PutFile(JobsFile(), good);
+  jobs.LoadConvertJobs(true);
+  EXPECT_FALSE(utils::IsDamagedFile(JobsFile()));
+  EXPECT_TRUE(jobs.SaveToXML());
 }
 
 TEST_F(ConvertJobsTest, OldJobsFileBecomesTheJobsFileWithIDs) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "damage_report.h"
 #include "data/data_core.h"
 #include "data/data_utils.h"
 #include "data/write_failures.h"
@@ -67,6 +68,9 @@ int Run(const Args& given) {
   const auto startFailure = TakeWriteFailure();
   TKindList kind(*type);
   TDataItems& list = kind.List();
+  // Nothing is written beside a store that could not be read whole.
+  if (AnyDamagedFile())
+    return Failed(kName, "nothing stored: a store of " + args[0] + " is damaged (qbsuite check --repair keeps what reads)");
   TDataItem* target = nullptr;
   if (replacing) {
     target = FindItem(list, replace);
@@ -103,6 +107,9 @@ int Run(const Args& given) {
       item->SetShared(shared);
       stored = list.AddUpdateItem(std::move(item));
     }
+    // A damaged store is named by the caller, not taken for a missing share.
+    if ((stored == nullptr || !IsStored(*stored)) && AnyDamagedFile())
+      return Failed(kName, "could not store '" + name + "': its store is damaged");
     // A write that did not happen (a full disk, no access) is never reported as done.
     if (const auto failure = TakeWriteFailure())
       return Failed(kName, "could not store '" + name + "': " + failure->Message());

@@ -8,6 +8,7 @@
 
 #include "command.h"
 #include "data/write_failures.h"
+#include "damage_report.h"
 #include "item_kinds.h"
 #include "organise/cabinets.h"
 #include "utils/files.h"
@@ -92,6 +93,8 @@ int Add(TCabinets& cabs, Args args, bool json) {
   const std::string& name = args[0];
   if (qb::utils::Trim(name).empty()) return UsageError(kName, "a cabinet needs a name");
   if (cabs.NameExists(name)) return Failed(kName, "a cabinet named '" + name + "' exists already");
+  // Nothing is written beside a store that could not be read whole.
+  if (AnyDamagedFile()) return Failed(kName, "nothing stored: a store of cabinets is damaged (qbsuite check --repair keeps what reads)");
   if (!indexPath.empty() && !qb::utils::DirExists(indexPath)) return Failed(kName, "no folder " + indexPath);
   qb::organise::TRecCabinet record;
   record.Name = name;
@@ -104,7 +107,9 @@ int Add(TCabinets& cabs, Args args, bool json) {
   if (const auto failure = qb::data::TakeWriteFailure())
     return Failed(kName, "could not store '" + name + "': " + failure->Message());
   if (cab == nullptr || cab->ID() <= 0)
-    return Failed(kName, "could not store '" + name + "': the " + (shared ? "shared" : "local") + " area cannot be reached");
+    return Failed(kName, "could not store '" + name + "': " +
+                             (AnyDamagedFile() ? std::string("its store is damaged")
+                                               : std::string("the ") + (shared ? "shared" : "local") + " area cannot be reached"));
   for (const auto& [drawerName, folder] : drawers) cab->AddDrawer(drawerName, folder, false);
   if (const auto failure = qb::data::TakeWriteFailure())
     return Failed(kName, "could not store the drawers of '" + name + "': " + failure->Message());

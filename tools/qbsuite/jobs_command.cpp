@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "damage_report.h"
 #include "data/data_core.h"
 #include "data/write_failures.h"
 #include "item_kinds.h"
@@ -125,6 +126,8 @@ int Add(Args args) {
   r.Name = args[0];
   r.SourceDir = args[1];
   TConvertJobs& jobs = LoadedJobs();
+  // Nothing is written beside a store that could not be read whole.
+  if (AnyDamagedFile()) return Failed(kName, "nothing stored: the jobs are damaged (qbsuite check --repair keeps what reads)");
   qb::data::TakeWriteFailure();  // what loading could not write is not this add's
   TConvertJob* job = jobs.AddJob(r);
   if (const auto failure = qb::data::TakeWriteFailure())

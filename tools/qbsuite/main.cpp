@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command.h"
+#include "damage_report.h"
 
 namespace {
 
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qbsuite: unknown command '%s' (qbsuite --help lists them)\n", name.c_str());
     return qbsuite::kUsage;
   }
-  return it->second.run(qbsuite::Args(argv + 2, argv + argc));
+  // A store that could not be read whole fails every command that met it.
+  return qbsuite::ReportDamagedFiles(name, it->second.run(qbsuite::Args(argv + 2, argv + argc)));
 }
