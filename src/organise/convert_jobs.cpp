@@ -13,6 +13,7 @@
 #include "data/data_core.h"
 #include "organise/xml_files.h"
 #include "platform/datetime.h"
+#include "platform/drives.h"
 #include "platform/host.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -277,7 +278,8 @@ std::string TConvertJob::Description() const {
 
 std::string TConvertJob::LongDescription() const {
   const auto& fs = platform::UserFormatSettings();
-  auto time = [&](TDateTime t) { return utils::FormatDateTime("t", t, fs); };
+  // The locale's (long) time format, as the scheduler lines show times.
+  auto time = [&](TDateTime t) { return utils::FormatDateTime("tt", t, fs); };
   switch (FData.SchedulePeriod) {
     case 0: return "Manual";
     case 1: return "Every " + std::to_string(FData.ScheduleInterval) + " minutes";
@@ -615,6 +617,28 @@ std::string TConvertJobs::GetJobNameFromID(int AJobID) const {
 
 // --- Verification
 
+namespace {
+
+// The root of the drive a folder is on, as GetDriveType takes it: "D:\" or
+// "\\server\share\"; empty for a path without a drive.
+std::string DriveRootOf(const std::string& folder) {
+  if (folder.size() >= 2 && folder[1] == ':') return folder.substr(0, 2) + "\\";
+  if (folder.rfind("\\\\", 0) == 0) {
+    auto server = folder.find('\\', 2);
+    if (server == std::string::npos) return {};
+    auto share = folder.find('\\', server + 1);
+    return (share == std::string::npos ? folder : folder.substr(0, share)) + "\\";
+  }
+  return {};
+}
+
+bool OnCdRomDrive(const std::string& folder) {
+  const std::string root = DriveRootOf(utils::Trim(folder));
+  return !root.empty() && platform::GetDriveType(root) == platform::drive::kCdRom;
+}
+
+}  // namespace
+
 TVerifyResults TConvertJobs::Verify(bool DoSilent, bool /*AForceDirectory*/, bool AShowErrorsEvenIfSilent,
                                     bool& AShowWarnings, bool AllowShowWarningsChange) {
   auto show = [this](const std::string& text, const std::string& caption) {
@@ -630,6 +654,10 @@ TVerifyResults TConvertJobs::Verify(bool DoSilent, bool /*AForceDirectory*/, boo
   };
   auto folderCheck = [&](const std::string& L, const std::string& F) {
     if (utils::Trim(F).empty()) return fail("Please enter a valid " + L + " Folder.", "Invalid " + L + " Folder");
+    if (OnCdRomDrive(F))
+      return fail(Format1("%s is located on a CD-ROM or DVD-ROM drive and can not be selected. Please select another folder.",
+                          F),
+                  L + " Folder Not Accessible");
     if (utils::IsInWindowsFolder(F))
       return fail(Format1("%s is a Windows system folder or subfolder and is not allowed. Please select another folder.", F),
                   L + " Folder Not Allowed");

@@ -164,7 +164,8 @@ void TFavorites::SaveToXML(const std::string& AFileName) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("Favorites");
   xml::AddInt(root, "Version", kFavoritesVersion);
-  xml::AddInt(root, "Count", static_cast<int>(favorites.size()));
+  // The number listed, of both areas, though the file holds one area's.
+  xml::AddInt(root, "Count", Count());
   for (TFavorite* item : favorites) {
     data::TRecFavorite& data = item->Data();
     pugi::xml_node node = root.append_child("Favorite");

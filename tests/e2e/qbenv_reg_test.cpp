@@ -10,6 +10,7 @@
 #include <random>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,10 +298,10 @@ TEST_F(QbenvRegTest, RejectsBadArguments) {
       {"export", "HKCU\\Software"},
       {"frobnicate"},
   };
-  // Bad usage: exit code 2 and one line on standard error.
+  // Bad usage: exit code 1 as Windows' reg gives it, and one line on standard error.
   for (const auto& args : cases) {
     auto r = Reg(args);
-    EXPECT_EQ(r.exitCode, 2) << args[0] << (args.size() > 1 ? " " + args[1] : "");
+    EXPECT_EQ(r.exitCode, 1) << args[0] << (args.size() > 1 ? " " + args[1] : "");
     EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
@@ -371,7 +372,7 @@ TEST_F(QbenvRegTest, AddStoresWhatWindowsRegStores) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = Reg(args);
     const std::string what = c.args.size() > 1 ? c.args[1].substr(0, 20) : c.args[0];
-    EXPECT_EQ(r.exitCode, c.ok ? 0 : 2) << what << ": " << r.err;
+    EXPECT_EQ(r.exitCode, c.ok ? 0 : 1) << what << ": " << r.err;
     if (!c.ok) {
       EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Add", c.name).substr(0, 4), "<no ") << what;
       continue;
@@ -383,8 +384,8 @@ TEST_F(QbenvRegTest, AddStoresWhatWindowsRegStores) {
   // Key paths: one trailing backslash is allowed, two are not, nor one after a root alone.
   EXPECT_EQ(Reg({"add", "HKCU\\Software\\Add\\k3\\", "/f"}).exitCode, 0);
   EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Add\\k3", ""), Sz(""));
-  EXPECT_EQ(Reg({"add", "HKCU\\Software\\Add\\k2\\\\", "/f"}).exitCode, 2);
-  EXPECT_EQ(Reg({"add", "HKCU\\", "/v", "v", "/d", "x", "/f"}).exitCode, 2);
+  EXPECT_EQ(Reg({"add", "HKCU\\Software\\Add\\k2\\\\", "/f"}).exitCode, 1);
+  EXPECT_EQ(Reg({"add", "HKCU\\", "/v", "v", "/d", "x", "/f"}).exitCode, 1);
   EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Add\\k2", ""), "<no key>");
 }
 
@@ -393,7 +394,7 @@ TEST_F(QbenvRegTest, AddStoresWhatWindowsRegStores) {
 TEST_F(QbenvRegTest, ImportKeepsEveryValueAroundCommentsAndRoundTrips) {
   const auto file = root_ / "forms.reg";
   WriteFile(file,
-            "\r\n\r\n  REGEDIT4\r\n\r\n"
+            "  REGEDIT4\r\n\r\n"
             "; a comment\r\n# another\r\n"
             "[HKEY_CURRENT_USER\\Software\\Forms] ;comment after the key\r\n"
             "\"after\"=\"value\" ;comment\r\n"
@@ -588,6 +589,158 @@ TEST_F(QbenvRegTest, ParallelProcessesLoseNoWrite) {
     EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Parallel", name),
               std::string(reinterpret_cast<const char*>(&last), 4));
   }
+}
+
+// reg import as Windows' reg does it, on the cases of Wine's reg tests: the
+// header variants it reads, accepts without reading and refuses, and the lines
+// it skips (exit 0) while applying the rest.
+TEST_F(QbenvRegTest, ImportFollowsWindowsRegOnHeadersAndBadLines) {
+  const std::string key = "HKEY_CURRENT_USER\\Software\\Wine\\reg_test";
+  const std::string k = "[" + key + "]\n";
+  const std::string multi = Sz("Line concatenation") + std::string(2, '\0');
+  const std::string value = std::string("V\0a\0l\0u\0e\0\0\0", 12);
+  using Values = std::vector<std::pair<std::string, std::optional<std::string>>>;  // nullopt: absent
+  struct Case {
+    const char* what;
+    std::string text;
+    int exitCode;
+    Values values;
+  };
+  const std::vector<Case> cases = {
+      // Headers.
+      {"lower case regedit", "regedit\n", 1, {}},
+      {"lower case regedit4", "regedit4\n" + k + "\"T\"=\"V\"\n", 1, {{"T", std::nullopt}}},
+      {"Regedit4", "Regedit4\n\n" + k + "\"T\"=\"V\"\n", 1, {{"T", std::nullopt}}},
+      {"REGEDIT alone", "REGEDIT", 0, {}},
+      {"REGEDIT4 and nothing else", "REGEDIT4\n", 0, {}},
+      {"blanks before the header", " \tREGEDIT4\n" + k + "\"T\"=\"V\"\n", 0, {{"T", Sz("V")}}},
+      {"a blank line before the header", "\nREGEDIT4\n" + k + "\"T\"=\"V\"\n", 1, {{"T", std::nullopt}}},
+      {"AREGEDIT4", "AREGEDIT4\n" + k + "\"T\"=\"V\"\n", 1, {{"T", std::nullopt}}},
+      {"REGEDIT3", "REGEDIT3\n\n" + k + "\"T\"=\"V\"\n", 0, {{"T", std::nullopt}}},
+      {"REGEDIT 4", "REGEDIT 4\n\n" + k + "\"T\"=\"V\"\n", 0, {{"T", std::nullopt}}},
+      {"REGEDIT4FOO", "REGEDIT4FOO\n\n" + k + "\"T\"=\"V\"\n", 0, {{"T", std::nullopt}}},
+      {"REGEDIT4 FOO", "REGEDIT4 FOO\n\n" + k + "\"T\"=\"V\"\n", 0, {{"T", std::nullopt}}},
+      {"REGEDIT9", "REGEDIT9\n\n" + k + "\"T\"=\"V\"\n", 0, {{"T", std::nullopt}}},
+      {"version 4.00", "Windows Registry Editor Version 4.00\n\n" + k + "\"T\"=\"V\"\n", 1,
+       {{"T", std::nullopt}}},
+      {"version 5", "Windows Registry Editor Version 5\n\n" + k + "\"T\"=\"V\"\n", 1, {{"T", std::nullopt}}},
+      {"upper case version 5.00", "WINDOWS REGISTRY EDITOR VERSION 5.00\n\n" + k + "\"T\"=\"V\"\n", 1,
+       {{"T", std::nullopt}}},
+      {"lower case version", "Windows Registry Editor version 5.00\n\n" + k + "\"T\"=\"V\"\n", 1,
+       {{"T", std::nullopt}}},
+      {"version 5.00 without a blank line", "Windows Registry Editor Version 5.00\n" + k + "\"T\"=\"V\"\n",
+       0, {{"T", Sz("V")}}},
+      // Lines skipped, the rest applied.
+      {"comments after data",
+       "REGEDIT4\n" + k + "\"W10\"=\"Value 1\"#comment\n\"W11\"=\"Value 2\";comment\n"
+           "\"W12\"=dword:01020304 #comment\n\"W13\"=dword:02040608 ;comment\n",
+       0, {{"W10", std::nullopt}, {"W11", Sz("Value 2")}, {"W12", std::nullopt}, {"W13", Bytes({8, 6, 4, 2})}}},
+      {"comments in place of data",
+       "REGEDIT4\n" + k + "\"W20\"=#\"Value 8\"\n\"W21\"=;\"Value 9\"\n\"W22\"=\"#comment1\"\n"
+           "\"W30\"=dword:00000003#comment\n\"W31\"=dword:00000004;comment\n",
+       0, {{"W20", std::nullopt}, {"W21", std::nullopt}, {"W22", Sz("#comment1")}, {"W30", std::nullopt},
+           {"W31", Bytes({4, 0, 0, 0})}}},
+      {"bad dwords",
+       "REGEDIT4\n" + k + "\"D1\"=dword:\n\"D2\"=dword:hello\n\"D3\"=dword:123456789\n"
+           "\"D4\"=dword:0x123\n\"D5\"=dword:1234 5678\n\"D6\"=dword:1\n",
+       0, {{"D1", std::nullopt}, {"D2", std::nullopt}, {"D3", std::nullopt}, {"D4", std::nullopt},
+           {"D5", std::nullopt}, {"D6", Bytes({1, 0, 0, 0})}}},
+      {"bad quotes",
+       "REGEDIT4\n" + k + "\"Q1\"=\"foo\"bar\"\n\"Q2\"=Asdffdsa\"\n\"Q3\"=\"Asdffdsa\n"
+           "NameNoQuotes=\"x\"\n\"NameNoEndQuote=\"x\"\n\"Q4\"=\n\"Q5\"=\"\"\n",
+       0, {{"Q1", std::nullopt}, {"Q2", std::nullopt}, {"Q3", std::nullopt}, {"NameNoQuotes", std::nullopt},
+           {"Q4", std::nullopt}, {"Q5", Sz("")}}},
+      {"a backslash without a comma ends a value; after a comma the next line continues it",
+       "REGEDIT4\n" + k + "\"W40a\"=hex(2):4c,69,6e,65,00\n\"W40b\"=\"Value 1\"\n"
+           "\"W40c\"=hex(2):4c,69,6e,65\\\n\"W40d\"=\"Value 2\"\n"
+           "\"W40e\"=hex(2):4c,69,6e,65,\\\n\"W40f\"=\"Value 3\"\n\"W40g\"=\"Value 4\"\n",
+       0, {{"W40a", Sz("Line")}, {"W40b", Sz("Value 1")}, {"W40c", std::nullopt}, {"W40d", Sz("Value 2")},
+           {"W40e", std::nullopt}, {"W40f", std::nullopt}, {"W40g", Sz("Value 4")}}},
+      {"hex continuations",
+       "REGEDIT4\n" + k + "\"H1\"=hex(0):56,00,61,00,6c,00,\\\n  75,00,65,00,00,00\n"
+           "\"H2\"=hex(0):56,00,61,00,6c,00\\\n,75,00,65,00,00,00\n"
+           "\"H3\"=hex(0):56,00,61,00,6c,00\\\n  75,00,65,00,00,00\n"
+           "\"H4\"=hex(0):56,00,61,00,6c,00,7\\\n  5,00,65,00,00,00\n"
+           "\"H5\"=hex(0):56,00,61,00,\\;comment\n  6c,00,75,00,\n  65,00,00,00\n"
+           "\"H6\"=hex(0):56,00,61,00,\\;comment\n  6c,00,75,00,\\#comment\n  65,00,00,00\n"
+           "\"H7\"=hex(0):56,00,61,00,\\\n  ;comment\n\n  6c,00,75,00,65,00,00,00\n"
+           "\"H8\"=hex(7):4c,69,6e,65,20,\\\n  #comment\n  63,6f,6e,63,61,74,65,6e,61,74,69,6f,6e,00,00\n"
+           "\"H9\"=\"A valid line\"\n",
+       0, {{"H1", value}, {"H2", std::nullopt}, {"H3", std::nullopt}, {"H4", std::nullopt},
+           {"H5", value.substr(0, 8)}, {"H6", std::nullopt}, {"H7", value}, {"H8", std::nullopt},
+           {"H9", Sz("A valid line")}}},
+      {"hex(7) in REGEDIT4 is ANSI text",
+       "REGEDIT4\n" + k + "\"M\"=hex(7):4c,69,6e,65,20,\\\n  63,6f,6e,\\;comment\n  63,61,74,65,6e,61,74,69,6f,6e,00,00\n",
+       0, {{"M", multi}}},
+      {"a key that cannot be read takes its values with it",
+       "REGEDIT4\n\n" + k + "\n[HKEY_CURRENT_USERS\\Software\\Wine\\reg_test\\Sub]\n\"K1\"=dword:12345678\n"
+           "[ " + key + "\\Sub]\n\"K2\"=\"x\"\n[" + key + "\\NoClose\n\"K3\"=\"x\"\n" + k + "\"K4\"=\"y\"\n",
+       0, {{"K1", std::nullopt}, {"K2", std::nullopt}, {"K3", std::nullopt}, {"K4", Sz("y")}}},
+  };
+  const auto file = root_ / "test.reg";
+  for (const auto& c : cases) {
+    (void)Reg({"delete", key, "/f"});
+    WriteFile(file, c.text);
+    auto r = Reg({"import", file.string()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.out, kOk) << c.what;
+    }
+    for (const auto& [name, data] : c.values) {
+      const std::string got = Value(reg::kHKeyCurrentUser, "Software\\Wine\\reg_test", name);
+      if (data) {
+        EXPECT_EQ(got, *data) << c.what << ": " << name;
+      } else {
+        EXPECT_EQ(got.substr(0, 4), "<no ") << c.what << ": " << name;
+      }
+    }
+  }
+  // Each skipped line gets a warning of its own, with its line number.
+  WriteFile(file, "REGEDIT4\n" + k + "\"a\"=dword:x\n\"b\"=\"ok\"\nnonsense\n");
+  auto r = Reg({"import", file.string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("test.reg:3: warning"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("test.reg:5: warning"), std::string::npos) << r.err;
+  EXPECT_EQ(Value(reg::kHKeyCurrentUser, "Software\\Wine\\reg_test", "b"), Sz("ok"));
+}
+
+// reg export as Windows writes it: a REG_SZ as the text before its first NUL
+// (an empty one as ""), empty data of other types as hex(N):, and long hex
+// data wrapped at the same column counted in characters, not bytes.
+TEST_F(QbenvRegTest, ExportWritesStringsAndWrapsHexAsWindowsReg) {
+  reg::HKey key = 0;
+  ASSERT_EQ(reg::CreateKey(reg::kHKeyCurrentUser, "Software\\Exp", reg::kKeyRead | reg::kKeyWrite, &key), 0);
+  struct Case {
+    std::string name;
+    platform::DWord type;
+    std::string data;
+    std::string line;  // as exported, without the line break
+  };
+  const std::string wrapped = std::string("\"\u00c9crit\u00e9 multi\"=hex(7):") +
+                              "4c,00,69,00,6e,00,65,00,31,00,00,00,4c,00,69,00,6e,00,65,\\\r\n" +
+                              "  00,32,00,00,00,00,00";
+  const std::vector<Case> cases = {
+      {"Empty", reg::kRegSz, "", "\"Empty\"=\"\""},
+      {"Nuls", reg::kRegSz, std::string(8, '\0'), "\"Nuls\"=\"\""},
+      {"LeadingNul", reg::kRegSz, std::string("\0\0a\0b\0c\0", 8), "\"LeadingNul\"=\"\""},
+      {"Inner", reg::kRegSz, Sz("abc") + Sz("def"), "\"Inner\"=\"abc\""},
+      {"NoNul", reg::kRegSz, platform::Utf8ToUtf16LeBytes("xyz"), "\"NoNul\"=\"xyz\""},
+      {"EmptyDword", reg::kRegDword, "", "\"EmptyDword\"=hex(4):"},
+      {"EmptyExpand", reg::kRegExpandSz, "", "\"EmptyExpand\"=hex(2):"},
+      {"EmptyBinary", reg::kRegBinary, "", "\"EmptyBinary\"=hex:"},
+      {"Dword", reg::kRegDword, Bytes({0x40, 0x30, 0x20, 0x10}), "\"Dword\"=dword:10203040"},
+      // 22 characters before the data (24 bytes): 19 bytes fit on the first line, not 18.
+      {"\u00c9crit\u00e9 multi", reg::kRegMultiSz, Sz("Line1") + Sz("Line2") + std::string(2, '\0'), wrapped},
+  };
+  for (const auto& c : cases)
+    ASSERT_EQ(reg::SetValue(key, c.name, c.type, c.data.data(), static_cast<platform::DWord>(c.data.size())), 0)
+        << c.name;
+  reg::CloseKey(key);
+  const auto file = root_ / "exp.reg";
+  ExpectOk({"export", "HKCU\\Software\\Exp", file.string(), "/y"});
+  const std::string text = platform::Utf16LeBytesToUtf8(ReadFile(file).substr(2));
+  for (const auto& c : cases)
+    EXPECT_NE(text.find("\r\n" + c.line + "\r\n"), std::string::npos) << c.name << "\n" << text;
 }
 
 }  // namespace

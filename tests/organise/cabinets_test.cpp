@@ -97,7 +97,7 @@ TEST_F(CabinetsTest, PathForms) {
 TEST_F(CabinetsTest, AddingCompletesStoresAndRefusesBlankOrTakenNames) {
   TCabinets cabs;
   const std::string root = cabs.CabRootDir();
-  // The system drive as the host names it ("c:" by default).
+  // The system drive as the host names it ("C:" by default).
   EXPECT_TRUE(platform::SameTextI(root, TestPath("C:\\My Cabinets"))) << root;
   TCabinet* invoices = Add(cabs, "Invoices", "");
   TCabinet* slash = Add(cabs, "Receipts", "\\");

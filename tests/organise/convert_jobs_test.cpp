@@ -251,8 +251,8 @@ TEST_F(ConvertJobsTest, IDsOrderingAndTexts) {
   job.Data().ScheduleStartDay = 1;
   job.Data().ScheduleEndDay = 5;
   for (const Case& c : {Case{0, "Manual", "Manual"}, Case{1, "Scheduled - Every 15 Minutes", "Every 15 minutes"},
-                        Case{2, "Scheduled - Daily", "Every day from 8:00 AM to 5:30 PM"},
-                        Case{3, "Scheduled - Weekly", "Every week from 8:00 AM Monday to 5:30 PM Friday"},
+                        Case{2, "Scheduled - Daily", "Every day from 8:00:00 AM to 5:30:00 PM"},
+                        Case{3, "Scheduled - Weekly", "Every week from 8:00:00 AM Monday to 5:30:00 PM Friday"},
                         Case{4, "", ""}}) {
     job.Data().SchedulePeriod = c.period;
     EXPECT_EQ(job.Description(), c.description);

@@ -153,6 +153,26 @@ TEST_F(FavoritesTest, XMLFileBothWaysAndTheThirdLocationIsTheSplitPlace) {
   EXPECT_FALSE(Exists(File()));
 }
 
+// "Count" is the number of favorites listed, while the file holds only its
+// own area's favorites.
+TEST_F(FavoritesTest, CountIsTheNumberListed) {
+  TFavorites favorites(true);
+  for (auto [name, shared] : {std::pair{"Mine", false}, {"Also mine", false}, {"Ours", true}}) {
+    data::TRecFavorite record;
+    record.Name = name;
+    ASSERT_NE(favorites.AddFavorite(record, shared), nullptr) << name;
+  }
+  ASSERT_EQ(favorites.Count(), 3);
+  favorites.SaveToXML(File());
+  const std::string written = GetFile(File());
+  EXPECT_NE(written.find("<Count>3</Count>"), std::string::npos) << written;
+  std::size_t elements = 0;
+  for (auto at = written.find("<Favorite>"); at != std::string::npos; at = written.find("<Favorite>", at + 1))
+    ++elements;
+  EXPECT_EQ(elements, 2u) << written;
+  EXPECT_EQ(written.find("Ours"), std::string::npos);
+}
+
 TEST_F(FavoritesTest, ABadFileLoadsNothingAndLosesNothing) {
   TFavorites favorites(true);
   data::TRecFavorite record;

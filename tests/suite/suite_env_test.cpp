@@ -20,7 +20,7 @@ class SuiteEnvTest : public test::HostFixture {
     platform::SetApplicationTitle("");
   }
   void TearDown() override {
-    qb::test::UnsetEnv("SYSTEMDRIVE");
+    qb::test::SetEnv("SYSTEMDRIVE", "C:");  // as the host starts every process
     HostFixture::TearDown();
   }
   static void Machine(const char* name, const std::string& value) {
@@ -91,7 +91,8 @@ TEST_F(SuiteEnvTest, DataRootChoices) {
 }
 
 TEST_F(SuiteEnvTest, SystemDriveFolders) {
-  EXPECT_EQ(GetCabinetsDir(), "c:\\My Cabinets");  // no SYSTEMDRIVE in this environment
+  // The host starts every process with SYSTEMDRIVE=C:, as Windows does.
+  EXPECT_EQ(GetCabinetsDir(), "C:\\My Cabinets");
   qb::test::SetEnv("SYSTEMDRIVE", "D:");
   EXPECT_EQ(GetIndexesDir(), "D:\\My Indexes");
   EXPECT_EQ(GetBackupsDir(), "D:\\My Backups");

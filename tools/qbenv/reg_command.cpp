@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "platform/registry.h"
+#include "platform/registry_exchange.h"
 #include "platform/registry_file.h"
 #include "platform/text.h"
 
@@ -58,9 +59,11 @@ void Usage(FILE* to) {
       "      regedit writes them; imports read UTF-16LE, UTF-8 or ANSI.\n"
       "Without /f (/y for export), overwriting a value, deleting and overwriting a\n"
       "file ask (Yes/No) on standard input; no answer counts as No.\n"
-      "An import applies to each hive in one write: when anything is refused nothing\n"
-      "changes. Lines it cannot read are listed, and what it could read is applied.\n"
-      "Exit code 0 on success, 1 on failure, 2 on bad usage.\n",
+      "An import reads a file whose first line is \"Windows Registry Editor Version\n"
+      "5.00\" or \"REGEDIT4\"; another REGEDIT version is accepted and nothing read.\n"
+      "Each line it cannot read is skipped with a warning and the rest applied, each\n"
+      "hive in one write: when the registry refuses anything, nothing changes.\n"
+      "Exit code 0 on success, 1 on failure or bad usage, as Windows' reg.\n",
       to);
 }
 
@@ -69,11 +72,11 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// Bad usage: one line, exit code 2.
+// Bad usage: one line, and exit code 1 as Windows' reg gives it (scripts check for 1).
 int UsageError(const std::string& what, const std::string& op) {
   std::fprintf(stderr, "ERROR: %s Type \"REG %s /?\" for usage.\n", what.c_str(),
                qb::platform::AsciiUpper(op).c_str());
-  return 2;
+  return 1;
 }
 
 int SyntaxError(const std::string& op) { return UsageError("Invalid syntax.", op); }
@@ -768,8 +771,8 @@ int Export(const Args& args) {
     return Cancelled();
   regfile::Document doc;
   ExportKey(name.root, name.sub, name.full, &doc);
-  if (!qb::platform::emu::AtomicWriteFile(file,
-                                          regfile::EncodeUtf16LeWithBom(regfile::Write(doc, "\r\n"))))
+  if (!qb::platform::emu::AtomicWriteFile(
+          file, regfile::EncodeUtf16LeWithBom(regfile::exchange::WriteExport(doc, "\r\n"))))
     return Fail(kFileError);
   return Done();
 }
@@ -783,17 +786,27 @@ int Import(const Args& args) {
   std::string bytes;
   if (!qb::platform::emu::ReadWholeFile(path, &bytes)) return Fail(kFileError);
   regfile::Document doc;
-  std::vector<regfile::ParseError> errors;
-  regfile::Parse(regfile::DecodeFileBytes(bytes), &doc, &errors);
-  // Lines that cannot be read are listed; every value that could be read is applied.
-  for (const auto& e : errors) std::fprintf(stderr, "%s:%zu: %s\n", path.c_str(), e.line, e.message.c_str());
-  if (doc.format == regfile::Format::kUnknown) return Fail(kRegistryError);
+  std::vector<regfile::ParseError> skipped;
+  const auto header = regfile::exchange::ParseImport(regfile::DecodeFileBytes(bytes), &doc, &skipped);
+  if (header == regfile::exchange::ImportHeader::kRefused) {
+    std::fprintf(stderr, "%s: not a registry file: the first line must be \"%s\" or \"%s\"\n",
+                 path.c_str(), std::string(regfile::kHeader).c_str(), std::string(regfile::kHeader4).c_str());
+    return Fail(kRegistryError);
+  }
+  if (header == regfile::exchange::ImportHeader::kIgnored) {
+    std::fprintf(stderr, "%s: warning: another REGEDIT version: nothing was imported\n", path.c_str());
+    return Done();
+  }
+  // As reg: a line that cannot be read is skipped, with a warning here, and the rest applied.
+  for (const auto& e : skipped)
+    std::fprintf(stderr, "%s:%zu: warning: skipped: %s\n", path.c_str(), e.line, e.message.c_str());
   std::vector<reg::ImportKey> keys;
   for (const auto& section : doc.sections) {
     KeyName key;
     if (!ParseKeyName(section.key, &key)) {
-      std::fprintf(stderr, "%s:%zu: unknown key %s\n", path.c_str(), section.line, section.key.c_str());
-      return Fail(kRegistryError);
+      std::fprintf(stderr, "%s:%zu: warning: skipped: unknown key %s and its values\n", path.c_str(),
+                   section.line, section.key.c_str());
+      continue;
     }
     reg::ImportKey k;
     k.root = key.root;
@@ -810,7 +823,6 @@ int Import(const Args& args) {
       return Fail("ERROR: The registry hive is damaged and was left as it is. Run \"qbenv reg repair ROOT\".");
     return RegistryError(rc);
   }
-  if (!errors.empty()) return Fail(kRegistryError);
   return Done();
 }
 
@@ -850,7 +862,7 @@ bool IsHelp(const std::string& a) { return a == "/?" || a == "-?" || a == "/h" |
 int RegCommand(const Args& args) {
   if (args.empty()) {
     std::fputs("ERROR: Invalid syntax. Type \"qbenv reg /?\" for usage.\n", stderr);
-    return 2;
+    return 1;
   }
   for (const auto& a : args) {
     if (IsHelp(a)) {
@@ -869,7 +881,7 @@ int RegCommand(const Args& args) {
   if (op == "repair") return Repair(args);
   std::fprintf(stderr, "ERROR: Invalid syntax: unknown operation '%s'. Type \"qbenv reg /?\" for usage.\n",
                args[0].c_str());
-  return 2;
+  return 1;
 }
 
 }  // namespace qbenv

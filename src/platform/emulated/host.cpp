@@ -239,13 +239,15 @@ std::string HostSetting(std::string_view name, std::string_view fallback) {
 
 // Host settings are kept in the process and read again only when the file
 // changed. A name that is empty or holds '=', or a name or value with a line
-// break, is refused (nothing written): each setting is one line.
+// break, is refused (nothing written): each setting is one line. So is a
+// DriveTypes value GetDriveType could not read.
 namespace emu {
 bool ValidHostSetting(std::string_view name, std::string_view value) {
   constexpr std::string_view kBreaks("\r\n\0", 3);
   return !name.empty() && name.find('=') == std::string_view::npos &&
          name.find_first_of(kBreaks) == std::string_view::npos &&
-         value.find_first_of(kBreaks) == std::string_view::npos;
+         value.find_first_of(kBreaks) == std::string_view::npos &&
+         (!SameTextAscii(name, "DriveTypes") || ValidDriveTypes(value));
 }
 }  // namespace emu
 

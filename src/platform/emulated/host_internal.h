@@ -18,9 +18,12 @@ void OnHostReset(std::function<void()> hook);
 // is the errno of a failure.
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content,
                      int* error = nullptr);
-// The rule SetHostSetting applies: a name without '=', and a name and value
-// of one line each.
+// The rule SetHostSetting applies: a name without '=', a name and value of
+// one line each, and a DriveTypes value that ValidDriveTypes takes.
 bool ValidHostSetting(std::string_view name, std::string_view value);
+// A DriveTypes value: "D=cdrom,E=removable", each type one of removable,
+// fixed, remote, cdrom, ramdisk (GetDriveType answers them for those letters).
+bool ValidDriveTypes(std::string_view value);
 // Whether a process with this id exists on this machine.
 bool ProcessAlive(int pid);
 bool ReadWholeFile(const std::filesystem::path& path, std::string* content);

@@ -468,14 +468,25 @@ int DoCopyOrMove(Operation& o, const std::vector<std::string>& sources, bool had
                  const std::vector<std::string>& targets) {
   const bool move = o.op.func == fo::kMove;
   if (targets.empty()) return o.Fail(de::kInvalidFiles, "");
-  const bool multiDest = o.Flag(fof::kMultiDestFiles) && targets.size() > 1;
-  if (multiDest && targets.size() != sources.size()) return o.Fail(de::kManySrc1Dest, targets.front());
+  // With several targets, Windows pairs sources and targets one to one when
+  // their numbers match. When they do not, one source goes to the first target
+  // (the others are ignored), and several sources each go into the folder
+  // their target names; a source left without a target ends the operation
+  // with DE_SAMEFILE. Wildcards all go into the first target, as without the flag.
+  const bool multiDest = o.Flag(fof::kMultiDestFiles) && targets.size() > 1 && !hadWildcards &&
+                         sources.size() > 1;
+  const bool pairs = multiDest && targets.size() == sources.size();
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::string& from = sources[i];
     std::string to;
-    if (multiDest) {
+    if (pairs) {
       to = StripTrailingSeparators(targets[i]);
       if (int rc = EnsureFolder(o, ParentOf(to))) return rc == win::kErrorCancelled ? rc : o.Fail(rc, to);
+    } else if (multiDest) {
+      if (i >= targets.size()) return o.Fail(de::kSameFile, from);
+      const std::string folder = StripTrailingSeparators(targets[i]);
+      if (int rc = EnsureFolder(o, folder)) return rc == win::kErrorCancelled ? rc : o.Fail(rc, folder);
+      to = Join(folder, NameOf(from));
     } else {
       const std::string dest = StripTrailingSeparators(targets.front());
       if (IsFolder(dest) && !HostSame(dest, from)) {

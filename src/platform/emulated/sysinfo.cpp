@@ -65,6 +65,16 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
+// Every Windows process starts with SYSTEMDRIVE in its environment; this
+// host's processes get "C:" unless the environment they were given names one.
+// It is set, not answered, so that a process may still remove it, as there.
+namespace {
+[[maybe_unused]] const bool g_systemDriveSet = [] {
+  ::setenv("SYSTEMDRIVE", "C:", 0);
+  return true;
+}();
+}  // namespace
+
 std::optional<std::string> GetEnv(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (!value) return std::nullopt;

@@ -4,6 +4,11 @@
 
 namespace qb::platform {
 
+unsigned GetDriveType(std::string_view rootPathName) {
+  if (rootPathName.empty()) return ::GetDriveTypeW(nullptr);
+  return ::GetDriveTypeW(win32::WidePath(rootPathName).c_str());
+}
+
 Long WNetGetConnection(std::string_view localName, std::string* remoteName) {
   std::wstring local = win32::Wide(localName);
   std::wstring remote(MAX_PATH, L'\0');

@@ -362,6 +362,61 @@ TEST_F(ShellFileOpTest, CopyIntoItsOwnSubtreeOrOntoItself) {
   EXPECT_EQ(test::ReadFile(C("src/a - Copy.txt")), "A");
 }
 
+// FOF_MULTIDESTFILES as Windows takes it when the numbers of sources and
+// targets differ (the cases of Wine's shell32 tests): one source goes to the
+// first target, several each into the folder their target names.
+TEST_F(ShellFileOpTest, MultiDestCopiesFollowTheNumbersOfSourcesAndTargets) {
+  struct Case {
+    const char* what;
+    Names from;  // below C:\ms
+    Names to;    // below C:\md<n>
+    int result;
+    Names files;  // below C:\md<n>: files that hold their source's bytes
+    Names folders;
+    Names absent;
+  };
+  const std::vector<Case> cases = {
+      {"more targets than sources", {"test1.txt", "test2.txt", "test3.txt"}, {"a.txt", "b.txt", "c.txt", "d.txt"},
+       0, {"a.txt\\test1.txt", "b.txt\\test2.txt", "c.txt\\test3.txt"}, {}, {"d.txt"}},
+      {"more sources than targets", {"test1.txt", "test2.txt", "test3.txt"}, {"e.txt", "f.txt"}, de::kSameFile,
+       {"e.txt\\test1.txt", "f.txt\\test2.txt"}, {}, {"test3.txt"}},
+      {"as many targets as sources", {"test1.txt", "test2.txt", "test4.txt"}, {"a.txt", "b.txt", "c.txt"}, 0,
+       {}, {"c.txt"}, {"a.txt\\test1.txt"}},
+      {"one source, two targets", {"test1.txt"}, {"b.txt", "c.txt"}, 0, {}, {}, {"c.txt", "b.txt\\test1.txt"}},
+      {"a file and a folder, three targets", {"test1.txt", "test4.txt"}, {"b.txt", "c.txt", "d.txt"}, 0,
+       {"b.txt\\test1.txt"}, {"c.txt\\test4.txt"}, {"d.txt"}},
+      {"a wildcard goes into the first target", {"test?.txt"}, {"a.txt", "b.txt", "c.txt", "d.txt"}, 0,
+       {"a.txt\\test1.txt", "a.txt\\test2.txt", "a.txt\\test3.txt"}, {"a.txt\\test4.txt"}, {"b.txt"}},
+  };
+  for (const char* name : {"test1.txt", "test2.txt", "test3.txt"}) Make(std::string("ms/") + name, name);
+  fs::create_directories(C("ms/test4.txt"));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dest = "C:\\md" + std::to_string(++n) + "\\";
+    Names from, to;
+    for (const auto& f : c.from) from.push_back(W("C:\\ms\\" + f));
+    for (const auto& t : c.to) to.push_back(W(dest + t));
+    EXPECT_EQ(Run(fo::kCopy, from, to, kQuiet | fof::kNoConfirmMkDir | fof::kMultiDestFiles), c.result);
+    auto host = [&](const std::string& rel) {
+      std::string p = rel;
+      for (auto& ch : p)
+        if (ch == '\\') ch = '/';
+      return C("md" + std::to_string(n) + "/" + p);
+    };
+    for (const auto& f : c.files) {
+      EXPECT_TRUE(fs::is_regular_file(host(f))) << f;
+      EXPECT_EQ(test::ReadFile(host(f)), f.substr(f.rfind('\\') + 1)) << f;
+    }
+    for (const auto& f : c.folders) EXPECT_TRUE(fs::is_directory(host(f))) << f;
+    for (const auto& f : c.absent) EXPECT_FALSE(fs::exists(host(f))) << f;
+  }
+  // The one-to-one case copies onto the names themselves, and one source onto the first name.
+  EXPECT_EQ(test::ReadFile(C("md3/a.txt")), "test1.txt");
+  EXPECT_EQ(test::ReadFile(C("md3/b.txt")), "test2.txt");
+  EXPECT_EQ(test::ReadFile(C("md4/b.txt")), "test1.txt");
+}
+
 // The answers Windows gives for odd requests; nothing changes on disk.
 struct OddRequest {
   const char* what;

@@ -151,6 +151,48 @@ std::string IdListOnlyLink() {
   return header + u16(static_cast<std::uint16_t>(ids.size())) + ids + u32(0);
 }
 
+// Links saved and loaded through files as Windows keeps them (the cases of
+// Wine's shell32 link tests): an empty link reads back empty, and one whose
+// target, working folder and icon do not exist keeps each as it was given.
+TEST_F(ShellLinkTest, LinksToPathsThatDoNotExistKeepThem) {
+  struct Case {
+    const char* what;
+    std::string path, workdir, icon, arguments;
+    int iconIndex;
+    std::string gotPath;  // GetPath after loading
+  };
+  const std::vector<Case> cases = {
+      {"an empty link", "", "", "", "", 0, ""},
+      {"targets that do not exist", "c:\\nonexistent\\path", "c:\\Nonexitent\\work\\directory",
+       "c:\\nonexistent\\icon\\file", "", 1234, "C:\\nonexistent\\path"},
+      {"a share that does not exist", "\\\\noserver\\noshare\\x.txt", "", "", "/a \"b c\"", 0,
+       "\\\\noserver\\noshare\\x.txt"},
+  };
+  const std::string links = test::TestPath("C:\\links");
+  std::filesystem::create_directories(test::FsPath(links));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellLink link;
+    if (!c.path.empty()) link.SetPath(c.path);
+    link.workingDirectory = c.workdir;
+    link.iconLocation = c.icon;
+    link.iconIndex = c.iconIndex;
+    link.arguments = c.arguments;
+    EXPECT_EQ(link.fileAttributes, 0u);
+    EXPECT_EQ(link.fileSize, 0u);
+    ASSERT_EQ(SaveShellLink(links + "\\test.lnk", link), win::kErrorSuccess);
+    ShellLink back;
+    ASSERT_EQ(LoadShellLink(links + "\\test.lnk", &back), win::kErrorSuccess);
+    EXPECT_EQ(back.GetPath(), c.gotPath);
+    EXPECT_EQ(back.workingDirectory, c.workdir);
+    EXPECT_EQ(back.iconLocation, c.icon);
+    EXPECT_EQ(back.iconIndex, c.iconIndex);
+    EXPECT_EQ(back.arguments, c.arguments);
+    EXPECT_EQ(back.description, "");
+    EXPECT_EQ(back.showCommand, win::kSwShowNormal);
+  }
+}
+
 TEST_F(ShellLinkTest, ReadsTheTargetFromAnIdList) {
   ShellLink out;
   ASSERT_TRUE(DecodeShellLink(IdListOnlyLink(), &out));
