@@ -188,6 +188,9 @@ class TDBConnection {
   // computers may go on writing. Raises on failure, leaving the target
   // unfinished.
   virtual void BackupTo(const std::string& ATargetPath) = 0;
+  // A database server rather than a file: nothing to attach, and a backup
+  // is a snapshot written into a file of the suite's format.
+  virtual bool IsServer() const { return false; }
 
   // A query bound to this connection; it must not outlive it.
   virtual std::unique_ptr<TDBQuery> CreateQuery() = 0;
