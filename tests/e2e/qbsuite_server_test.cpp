@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -135,6 +136,53 @@ TEST_F(SharedServerTest, AStoppedServerFailsCommandsClearlyAndSoonAndLosesNothin
   for (const auto& item : SuiteJson(hostA_, {"items", "Cabinet", "--shared"})) names.push_back(item["name"]);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"After", "Before"}));
+}
+
+TEST_F(SharedServerTest, ConvertMovesTheShareToTheServerAndBackAndBackupIsAShareFile) {
+  // Computer A starts on the share's file.
+  ASSERT_EQ(Suite(hostA_, {"shared", "database", "--clear"}).exitCode, 0);
+  fs::copy_file(BinPath("Application_Blank.mdb"), ShareDir() / "Application.mdb");
+  ASSERT_EQ(Suite(hostA_, {"add", "Cabinet", "--shared", Cabinet(hostA_, "One"), Cabinet(hostA_, "Two")}).exitCode, 0);
+  const json before = SuiteJson(hostA_, {"items", "Cabinet", "--shared"});
+  ASSERT_EQ(before.size(), 2u);
+  const auto fileBefore = ReadFile(ShareDir() / "Application.mdb");
+
+  const ProcessResult there = Suite(hostA_, {"convert", "--to-server", conninfo_, "--json"});
+  ASSERT_EQ(there.exitCode, 0) << there.err;
+  EXPECT_EQ(json::parse(there.out)["Copied"]["Items"], 2);
+  EXPECT_EQ(ReadFile(ShareDir() / "Application.mdb"), fileBefore);  // the source stays as it was
+  EXPECT_EQ(SuiteJson(hostA_, {"shared"})["SharedDatabase"], conninfo_);
+  EXPECT_EQ(SuiteJson(hostA_, {"items", "Cabinet", "--shared"}), before);
+  EXPECT_EQ(SuiteJson(hostB_, {"items", "Cabinet", "--shared"}), before);
+  // A second copy into the server that now holds rows is refused.
+  EXPECT_EQ(Suite(hostA_, {"convert", "--to-server", conninfo_}).exitCode, 1);
+
+  // The backup is a file of the share's format holding every shared item.
+  const ProcessResult backup = Suite(hostB_, {"backup", "--json"});
+  ASSERT_EQ(backup.exitCode, 0) << backup.err;
+  std::vector<fs::path> backups;
+  for (const auto& e : fs::directory_iterator(ShareDir() / "Backups")) backups.push_back(e.path());
+  ASSERT_EQ(backups.size(), 1u);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(backups[0].c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT itmName FROM Items ORDER BY itmName", -1, &stmt, nullptr), SQLITE_OK);
+  std::vector<std::string> names;
+  while (sqlite3_step(stmt) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  EXPECT_EQ(names, (std::vector<std::string>{"One", "Two"}));
+
+  // Added on the server, then back to the share: the file holds it all.
+  ASSERT_EQ(Suite(hostB_, {"add", "Cabinet", "--shared", Cabinet(hostB_, "Three")}).exitCode, 0);
+  const json onServer = SuiteJson(hostA_, {"items", "Cabinet", "--shared"});
+  ASSERT_EQ(onServer.size(), 3u);
+  const ProcessResult home = Suite(hostA_, {"convert", "--to-share", "--json"});
+  ASSERT_EQ(home.exitCode, 0) << home.err;
+  EXPECT_EQ(json::parse(home.out)["Copied"]["Items"], 3);
+  EXPECT_EQ(SuiteJson(hostA_, {"shared"})["SharedDatabase"], "");
+  EXPECT_EQ(SuiteJson(hostA_, {"items", "Cabinet", "--shared"}), onServer);
+  EXPECT_EQ(Server("SELECT count(*) FROM Items"), "3");  // the server stays as it was
 }
 
 }  // namespace
