@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libicu-dev libsqlite3-dev libpugixml-dev
-          libgtest-dev libgmock-dev googletest libbenchmark-dev libacl1-dev attr ccache
+          libpq-dev postgresql libgtest-dev libgmock-dev googletest libbenchmark-dev libacl1-dev attr ccache
           nlohmann-json3-dev g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev
           libpango1.0-dev libcairo2-dev fonts-open-sans
           wine wine64 dpkg-dev tcl)

@@ -249,6 +249,11 @@ void TAppDB::UpdateCachedDB() {
     const std::string cached = utils::JoinPath(folder, FDBName);
     utils::DeleteItem(cached, false, false, true, false);
     if (!FCanConnect) return;
+    if (FCn->IsServer()) {
+      // A snapshot of the server's tables, written as the share's file.
+      FCn->BackupTo(cached);
+      return;
+    }
     const std::string blank = TemplatePath(FDBName);
     if (utils::FileExists(blank)) utils::CopyItem(blank, cached, false, false, false);
     if (!utils::FileExists(cached)) return;

@@ -42,6 +42,13 @@ std::string TConfigFile::SharedDir() { return ReadStringEx(kGeneral, "SharedDir"
 void TConfigFile::SetSharedDir(const std::string& AValue) { WriteStringEx(kGeneral, "SharedDir", AValue); }
 bool TConfigFile::SharedDisabled() { return ReadBoolEx(kGeneral, "SharedDisabled", false); }
 void TConfigFile::SetSharedDisabled(bool AValue) { WriteBoolEx(kGeneral, "SharedDisabled", AValue); }
+std::string TConfigFile::SharedDatabase() { return ReadStringEx(kGeneral, "SharedDatabase", ""); }
+void TConfigFile::SetSharedDatabase(const std::string& AValue) {
+  if (AValue.empty())
+    DeleteKeyEx(kGeneral, "SharedDatabase");
+  else
+    WriteStringEx(kGeneral, "SharedDatabase", AValue);
+}
 std::string TConfigFile::PartnerID() { return ReadStringEx(kGeneral, "PartnerID", ""); }
 void TConfigFile::SetPartnerID(const std::string& AValue) { WriteStringEx(kGeneral, "PartnerID", AValue); }
 std::string TConfigFile::OCRCount() { return ReadStringEx(kGeneral, "OCRCount", ""); }

@@ -34,6 +34,10 @@ class TConfigFile : public utils::TIniFileEx {
   void SetSharedDir(const std::string& AValue);
   bool SharedDisabled();
   void SetSharedDisabled(bool AValue);
+  // The database server of the shared application database (a libpq
+  // connection string without a password); empty: the share's file.
+  std::string SharedDatabase();
+  void SetSharedDatabase(const std::string& AValue);
   std::string PartnerID();
   void SetPartnerID(const std::string& AValue);
   std::string OCRCount();

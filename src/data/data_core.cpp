@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 #include <sstream>
 
 #include "data/app_db.h"
+#include "data/pg_connection.h"
 #include "data/settings_store.h"
 #include "data/user_db.h"
 #include "data/write_failures.h"
@@ -92,11 +94,25 @@ std::string NoticeXml() {
   return out.str() + "\r\n";
 }
 
-// A copy of the whole database as it stood at one moment, while other
-// processes and computers may go on writing it.
-bool CopyDatabase(const std::string& ASource, const std::string& ATarget) {
+// Why the server cannot be used from here, or "" when it can.
+std::string ServerUnreachable(const std::string& AServer) {
   try {
-    auto cn = CreateDBConnection();
+    TPGConnection cn;
+    cn.Params() = cn.FileParams(AServer);
+    cn.Open();
+    cn.Close();
+    return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// A copy of the whole database as it stood at one moment, while other
+// processes and computers may go on writing it. A server's is written as a
+// database file of the share's format.
+bool CopyDatabase(const std::string& ASource, const std::string& ATarget, bool AServer) {
+  try {
+    std::unique_ptr<TDBConnection> cn = AServer ? std::make_unique<TPGConnection>() : CreateDBConnection();
     cn->SetLoginPrompt(false);
     cn->Params() = cn->FileParams(ASource);
     cn->Open();
@@ -180,9 +196,36 @@ bool TDataCore::GetSharedDisabled() {
   if (changed || FSharedDisabledEx.empty()) {
     bool disabled = FConfig->SharedDisabled();
     if (!disabled && !GetSharedDir().empty()) disabled = !GetCanAccessSharedDir();
+    FSharedServerError.clear();
+    if (!disabled && !GetSharedServer().empty()) {
+      // A computer that cannot reach the chosen server works alone.
+      FSharedServerError = ServerUnreachable(GetSharedServer());
+      disabled = !FSharedServerError.empty();
+    }
     FSharedDisabledEx = disabled ? "1" : "0";
   }
   return FSharedDisabledEx == "1";
+}
+
+std::string TDataCore::GetSharedServer() { return utils::Trim(FConfig->SharedDatabase()); }
+
+void TDataCore::SetSharedServer(const std::string& AValue) {
+  const std::string value = utils::Trim(AValue);
+  if (!value.empty()) {
+    if (PGConnStrHasPassword(value))
+      throw std::invalid_argument(
+          "the connection string holds a password; keep passwords in ~/.pgpass, PGPASSFILE or a service file");
+    std::string reason;
+    if (!PGConnStrValid(value, &reason)) throw std::invalid_argument(reason);
+  }
+  FConfig->SetSharedDatabase(value);
+  FSharedDisabledEx.clear();
+  FSharedServerError.clear();
+}
+
+std::string TDataCore::SharedServerError() {
+  GetSharedDisabled();
+  return FSharedServerError;
 }
 
 void TDataCore::SetSharedDisabled(bool AValue) {
@@ -443,11 +486,12 @@ std::string TDataCore::BackupSharedDB() {
     utils::ForceDirectories(folder);
     const std::string source = utils::JoinPath(shared, "Application.mdb");
     target = utils::JoinPath(folder, "Application" + LocalTime("[yyyy-mm-dd hh.nn.ss]") + ".mdb");
-    if (utils::FileExists(source)) {
+    const std::string server = GetSharedServer();
+    if (!server.empty() || utils::FileExists(source)) {
       // A backup of the same second is replaced.
       if (utils::FileExists(target)) utils::DeleteItem(target, false, false, true, false);
       for (int attempt = 1; attempt <= kBackupTries; ++attempt) {
-        if (CopyDatabase(source, target)) break;
+        if (CopyDatabase(server.empty() ? source : server, target, !server.empty())) break;
         utils::DeleteItem(target, false, false, true, false);
         if (attempt < kBackupTries) platform::Sleep(kBackupPauseMs);
       }

@@ -67,6 +67,15 @@ class TDataCore : public TDataCoreLink {
   bool GetSharedDisabled();
   void SetSharedDisabled(bool AValue);
   bool SharedDisabled() override { return GetSharedDisabled(); }
+  // The database server chosen on this computer for the shared application
+  // database (a libpq connection string); empty: the shared folder's file.
+  std::string GetSharedServer();
+  // Refuses (std::invalid_argument) a connection string holding a password
+  // or one libpq cannot read; empty goes back to the shared folder's file.
+  void SetSharedServer(const std::string& AValue);
+  std::string SharedServer() override { return GetSharedServer(); }
+  // Why the chosen server makes sharing count as disabled ("" when it does not).
+  std::string SharedServerError();
   // The shared folder accepts a test write ("CanAccess.txt").
   bool GetCanAccessSharedDir();
   bool CanAccessSharedDir() { return GetCanAccessSharedDir(); }
@@ -230,6 +239,7 @@ class TDataCore : public TDataCoreLink {
   std::string FSharedDirEx;
   std::string FSharedDisabledEx;
   std::string FCanAccessSharedDirEx;
+  std::string FSharedServerError;
   bool FIsAdministrator = false;
   bool FIsAdministratorKnown = false;
   std::string FOldSharedGroupDir;

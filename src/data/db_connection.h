@@ -191,6 +191,9 @@ class TDBConnection {
   // computers may go on writing. Raises on failure, leaving the target
   // unfinished.
   virtual void BackupTo(const std::string& ATargetPath) = 0;
+  // A database server rather than a file: nothing to attach, and a backup
+  // is a snapshot written into a file of the suite's format.
+  virtual bool IsServer() const { return false; }
 
   // What is wrong inside the database ("" when nothing): the quick form
   // checks the pages' structure, the full one every index as well. Raises

@@ -1,6 +1,8 @@
 // The database layer's core: connections, database files and settings rows.
 #include "data/db_core.h"
 
+#include "data/pg_connection.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -97,7 +99,7 @@ TDBCore::~TDBCore() {
   }
 }
 
-bool TDBCore::DBExists() const { return utils::FileExists(FDBPath); }
+bool TDBCore::DBExists() const { return FIsServer ? !FDBPath.empty() : utils::FileExists(FDBPath); }
 
 int TDBCore::CloseConnection() {
   FCanConnect = false;
@@ -124,7 +126,7 @@ int TDBCore::ConnectAttempt(const std::string& AFilePath) {
   try {
     FCn.reset();
     step = "A";
-    FCn = CreateDBConnection();
+    FCn = FIsServer ? std::make_unique<TPGConnection>() : CreateDBConnection();
     step = "B";
     FCn->SetLoginPrompt(false);
     FCn->Params() = FCn->FileParams(AFilePath);
@@ -151,18 +153,19 @@ int TDBCore::ConnectAttempt(const std::string& AFilePath) {
 }
 
 int TDBCore::GetConnectionFromFile(const std::string& AFilePath) {
-  if (!utils::FileExists(AFilePath)) return 0;
+  if (!FIsServer && !utils::FileExists(AFilePath)) return 0;
   int result = 0;
   try {
     FCnErrors.clear();
     FDamage.clear();
-    for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
+    const int attempts = FIsServer ? kServerConnectAttempts : kConnectAttempts;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
       result = ConnectAttempt(AFilePath);
       if (result == 1) break;
       CloseConnection();
       // Waiting does not mend a damaged file.
       if (!FDamage.empty()) break;
-      if (attempt < kConnectAttempts) {
+      if (attempt < attempts) {
         platform::Sleep(kConnectRetryPauseMs);
         platform::ProcessMessages();
       }
@@ -220,6 +223,8 @@ std::string TCustomDB::LocateByName() {
 
 void TCustomDB::Initialize(const std::string& ADBPath) {
   try {
+    if (FShared && ADBPath.empty() && InitializeOnServer()) return;
+    FIsServer = false;
     FDBPath = ADBPath.empty() ? LocateByName() : ADBPath;
     if (!utils::IsFullPath(FDBPath) || !utils::DirExists(utils::ExtractFileDir(FDBPath))) {
       CloseConnection();
@@ -243,6 +248,25 @@ void TCustomDB::Initialize(const std::string& ADBPath) {
     if (!DataCoreLink().DataInitializing()) SetKeepConnection(false);
   } catch (...) {
   }
+}
+
+bool TCustomDB::InitializeOnServer() {
+  TDataCoreLink& link = DataCoreLink();
+  const std::string server = utils::Trim(link.SharedServer());
+  if (server.empty()) return false;
+  link.SetIsSharedCached(false);
+  FIsServer = true;
+  if (link.SharedDisabled()) {
+    FDBPath.clear();
+    CloseConnection();
+    return true;
+  }
+  FDBPath = server;
+  if (!FCanConnect || FDBPath != FLastDBPath) {
+    if (GetConnectionFromFile(FDBPath) == 1) FLastDBPath = FDBPath;
+  }
+  if (!DataCoreLink().DataInitializing()) SetKeepConnection(false);
+  return true;
 }
 
 bool TCustomDB::ExecInTransaction(const std::string& ASQL) {

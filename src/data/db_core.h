@@ -26,6 +26,9 @@ class TDataCoreLink {
   // The shared folder (empty: none configured).
   virtual std::string SharedDir() { return {}; }
   virtual bool SharedDisabled() { return false; }
+  // The database server holding the shared application database (a libpq
+  // connection string); empty: the file in the shared folder.
+  virtual std::string SharedServer() { return {}; }
   // Whether the shared database in use is the local cached copy.
   virtual bool IsSharedCached() { return isSharedCached_; }
   virtual void SetIsSharedCached(bool AOn) { isSharedCached_ = AOn; }
@@ -83,6 +86,8 @@ class TDBCore {
   // A connection is open and usable.
   bool CanConnect() const { return FCanConnect; }
   bool HasShownErrorMsg() const { return FHasShownErrorMsg; }
+  // The database is on a server (DBPath is its connection string).
+  bool IsServer() const { return FIsServer; }
   // Closed between uses when off.
   void SetKeepConnection(bool AOn);
   bool KeepConnection() const;
@@ -96,12 +101,16 @@ class TDBCore {
   std::string FDamage;
   bool FCanConnect = false;
   bool FHasShownErrorMsg = false;
+  bool FIsServer = false;
 
  private:
   int ConnectAttempt(const std::string& AFilePath);
 };
 
 inline constexpr int kConnectAttempts = 10;
+// libpq waits a bounded time itself; one attempt keeps a stopped server's
+// failure within that bound.
+inline constexpr int kServerConnectAttempts = 1;
 inline constexpr unsigned kConnectRetryPauseMs = 250;
 
 class TCustomDB : public TDBCore {
@@ -141,6 +150,9 @@ class TCustomDB : public TDBCore {
 
  private:
   std::string LocateByName();
+  // The shared database on a chosen server: true when one is chosen (and
+  // then connected unless sharing is disabled).
+  bool InitializeOnServer();
 };
 
 // The full text of the suite's database schema (the file the templates are made from).

@@ -39,6 +39,12 @@ constexpr Long kErrorBadExeFormat = 193;
 bool FreeLibrary(HModule module);
 // Whether GetProcAddress would find the entry point (names are exact, as there).
 bool LibraryExports(HModule module, std::string_view entryPoint);
+// The address of an exported function (GetProcAddress), to be cast to its
+// real type and called through a table of functions; nullptr when it is not
+// exported. The emulated host's libraries are declarations without code, so
+// there it is always nullptr (ERROR_PROC_NOT_FOUND).
+using LibraryProc = void (*)();
+LibraryProc LibraryProcAddress(HModule module, std::string_view entryPoint);
 // The loaded library's full Windows path (GetModuleFileName); empty when invalid.
 std::string LibraryFileName(HModule module);
 // Calls an exported entry point of the STDAPI HRESULT (void) kind, such as

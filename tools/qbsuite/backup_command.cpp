@@ -1,7 +1,9 @@
 // qbsuite backup: a consistent copy of the shared database into the shared
-// folder's "Backups", the four newest kept.
+// folder's "Backups", the four newest kept. With a database server chosen,
+// the copy is a snapshot of the server's tables in the share's file format.
 #include "command.h"
 #include "data/data_core.h"
+#include "data/pg_connection.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 
@@ -18,8 +20,10 @@ int Run(const Args& input) {
   const std::string shared = core.GetSharedDir();
   if (shared.empty() || !qb::utils::DirExists(shared))
     return Failed(kName, "no shared folder is reachable from this computer");
-  const std::string source = qb::utils::AddBackslash(shared) + "Application.mdb";
-  if (!qb::utils::FileExists(source)) return Failed(kName, "there is no shared database " + source);
+  const std::string server = core.GetSharedServer();
+  const std::string source =
+      server.empty() ? qb::utils::AddBackslash(shared) + "Application.mdb" : qb::data::PGMaskPassword(server);
+  if (server.empty() && !qb::utils::FileExists(source)) return Failed(kName, "there is no shared database " + source);
   const std::string made = core.BackupSharedDB();
   if (made.empty()) return Failed(kName, "the backup of " + source + " failed");
   qb::utils::TStringList kept;

@@ -1,8 +1,16 @@
 // qbsuite convert --to-files|--to-db [--dry-run]: one storage conversion of
-// this computer's installation, or what it would do.
+// this computer's installation, or what it would do. --to-server URI and
+// --to-share move the shared application database between the share's file
+// and a database server, and record the choice on this computer.
+#include <algorithm>
+
 #include "command.h"
 #include "data/app_db.h"
 #include "data/data_core.h"
+#include "data/db_transfer.h"
+#include "data/pg_connection.h"
+#include "platform/files.h"
+#include "utils/datetime.h"
 #include "init_report.h"
 #include "item_kinds.h"
 #include "organise/data_init_lists.h"
@@ -115,12 +123,114 @@ int ToDB(bool ADryRun, bool AJson) {
   return kOk;
 }
 
+void PrintCounts(const TTransferCounts& ACounts, nlohmann::ordered_json& ARecord, bool AJson) {
+  nlohmann::ordered_json copied;
+  for (const auto& [table, rows] : ACounts) copied[table] = rows;
+  ARecord["Copied"] = copied;
+  PrintRecord(ARecord, AJson);
+}
+
+// The share's file into the server, in one transaction of the server; the
+// file stays as it was.
+int ToServer(const std::string& AServer, bool AJson) {
+  TDataCore& core = DataCore();
+  if (std::string reason; !PGAvailable(&reason)) return Failed(kName, reason);
+  if (PGConnStrHasPassword(AServer))
+    return UsageError(kName, "the connection string holds a password; keep it in ~/.pgpass, PGPASSFILE or a service file");
+  if (std::string reason; !PGConnStrValid(AServer, &reason)) return UsageError(kName, "not a connection string: " + reason);
+  const std::string shared = core.GetSharedDir();
+  if (qb::utils::Trim(shared).empty() || !qb::utils::DirExists(shared))
+    return Failed(kName, "no shared folder is reachable from this computer");
+  const std::string file = Join(shared, "Application.mdb");
+  if (!qb::utils::FileExists(file)) return Failed(kName, "there is no shared database " + file);
+  try {
+    auto source = CreateDBConnection();
+    source->Params() = source->FileParams(file);
+    source->Open();
+    TPGConnection target;
+    target.Params() = target.FileParams(AServer);
+    target.Open();
+    const TTransferCounts counts = CopySuiteTables(*source, target);
+    core.SetSharedServer(AServer);
+    nlohmann::ordered_json record;
+    record["From"] = file;
+    record["To"] = PGMaskPassword(AServer);
+    PrintCounts(counts, record, AJson);
+  } catch (const std::exception& e) {
+    return Failed(kName, std::string("the shared database was not copied to the server: ") + e.what());
+  }
+  return kOk;
+}
+
+// The server's tables into the share's file, made whole under another name
+// first; an older file there goes into "Backups". The server stays as it was.
+int ToShare(bool AJson) {
+  TDataCore& core = DataCore();
+  const std::string server = core.GetSharedServer();
+  if (server.empty()) return Failed(kName, "no database server is chosen on this computer");
+  const std::string shared = core.GetSharedDir();
+  if (qb::utils::Trim(shared).empty() || !qb::utils::DirExists(shared))
+    return Failed(kName, "no shared folder is reachable from this computer");
+  const std::string file = Join(shared, "Application.mdb");
+  const std::string partial = Join(shared, "Application.copying.mdb");
+  const std::string blank = TCustomDB::TemplatePath("Application.mdb");
+  if (!qb::utils::FileExists(blank)) return Failed(kName, "the blank database " + blank + " is missing");
+  TTransferCounts counts;
+  try {
+    qb::utils::DeleteItem(partial, false, false, true, false);
+    if (!qb::platform::CopyFile(blank, partial, false)) throw EDatabaseError("cannot write " + partial);
+    {
+      TPGConnection source;
+      source.Params() = source.FileParams(server);
+      source.Open();
+      auto target = CreateDBConnection();
+      target->Params() = target->FileParams(partial);
+      target->Open();
+      counts = CopySuiteTables(source, *target);
+    }
+    if (qb::utils::FileExists(file)) {
+      const std::string backups = Join(shared, "Backups");
+      qb::utils::ForceDirectories(backups);
+      const std::string old = Join(backups, "Application" +
+                                                qb::utils::FormatDateTime("[yyyy-mm-dd hh.nn.ss]", qb::platform::Now(),
+                                                                          qb::platform::EnglishUsFormatSettings()) +
+                                                ".mdb");
+      if (!qb::platform::MoveFile(file, old)) throw EDatabaseError("cannot move the older " + file + " aside");
+    }
+    if (!qb::platform::MoveFile(partial, file)) throw EDatabaseError("cannot put the copy in place as " + file);
+    core.SetSharedServer("");
+  } catch (const std::exception& e) {
+    qb::utils::DeleteItem(partial, false, false, true, false);
+    return Failed(kName, std::string("the shared database was not copied to the share: ") + e.what());
+  }
+  nlohmann::ordered_json record;
+  record["From"] = PGMaskPassword(server);
+  record["To"] = file;
+  PrintCounts(counts, record, AJson);
+  return kOk;
+}
+
 int Run(const Args& input) {
   Args args = input;
   const bool json = TakeFlag(args, "--json");
   const bool dryRun = TakeFlag(args, "--dry-run");
   const bool toFiles = TakeFlag(args, "--to-files");
   const bool toDB = TakeFlag(args, "--to-db");
+  const bool toShare = TakeFlag(args, "--to-share");
+  std::string server;
+  if (auto it = std::find(args.begin(), args.end(), "--to-server"); it != args.end()) {
+    if (it + 1 == args.end()) return UsageError(kName, "--to-server needs a connection string (URI or service=NAME)");
+    server = *(it + 1);
+    args.erase(it, it + 2);
+    if (server.empty()) return UsageError(kName, "--to-server needs a connection string (URI or service=NAME)");
+  }
+  if (!server.empty() || toShare) {
+    if (!args.empty()) return UsageError(kName, "unexpected argument '" + args.front() + "'");
+    if (toFiles || toDB || dryRun || (!server.empty() && toShare))
+      return UsageError(kName, "--to-server and --to-share stand alone");
+    StartSuiteData();
+    return toShare ? ToShare(json) : ToServer(server, json);
+  }
   if (const std::string option = UnknownOption(args); !option.empty())
     return UsageError(kName, "unknown option '" + option + "'");
   if (!args.empty()) return UsageError(kName, "unexpected argument '" + args.front() + "'");
@@ -131,7 +241,8 @@ int Run(const Args& input) {
 }
 
 const Registrar registrar("convert",
-                          "convert --to-files|--to-db [--dry-run] [--json]  one storage conversion, or what it would do",
+                          "convert --to-files|--to-db [--dry-run] [--json]  one storage conversion, or what it would do\n"
+                          "convert --to-server URI | --to-share [--json]  move the shared database to a server or back",
                           Run);
 
 }  // namespace

@@ -1,10 +1,12 @@
 // qbsuite shared: the shared folder as this computer and user see it, and
-// every feature switch; "set DIR", "disable" and "enable" change this
-// computer's configuration.
+// every feature switch; "set DIR", "disable", "enable" and "database URI |
+// --clear" change this computer's configuration.
 #include <exception>
+#include <stdexcept>
 
 #include "command.h"
 #include "data/data_core.h"
+#include "data/pg_connection.h"
 #include "utils/pathnames.h"
 #include "utils/string_list.h"
 #include "utils/system_utils.h"
@@ -31,9 +33,36 @@ int Change(const Args& args) {
   return kOk;
 }
 
+// "database URI" chooses the server of the shared application database on
+// this computer; "database --clear" goes back to the shared folder's file.
+int Database(const Args& args) {
+  if (args.size() != 2) return UsageError(kName, "database needs a connection string (URI or service=NAME) or --clear");
+  const bool clear = args[1] == "--clear";
+  if (!clear && args[1].rfind("--", 0) == 0) return UsageError(kName, "unknown option '" + args[1] + "'");
+  qb::data::TDataCore& core = qb::data::DataCore();
+  if (!clear) {
+    if (std::string reason; !qb::data::PGAvailable(&reason)) return Failed(kName, reason);
+    if (qb::data::PGConnStrHasPassword(args[1]))
+      return UsageError(kName,
+                        "the connection string holds a password; keep it in ~/.pgpass, PGPASSFILE or a "
+                        "service file (pg_service.conf) instead");
+    if (std::string reason; !qb::data::PGConnStrValid(args[1], &reason))
+      return UsageError(kName, "not a connection string: " + reason);
+  }
+  try {
+    core.SetSharedServer(clear ? std::string() : args[1]);
+  } catch (const std::invalid_argument& e) {
+    return UsageError(kName, e.what());
+  } catch (const std::exception& e) {
+    return Failed(kName, "cannot write " + core.Config().FileName() + ": " + e.what());
+  }
+  return kOk;
+}
+
 int Run(const Args& input) {
   Args args = input;
   const bool json = TakeFlag(args, "--json");
+  if (!args.empty() && args[0] == "database") return Database(args);
   if (!args.empty()) {
     if (const std::string option = UnknownOption(args); !option.empty())
       return UsageError(kName, "unknown option '" + option + "'");
@@ -47,6 +76,8 @@ int Run(const Args& input) {
   record["SharedDir"] = core.GetSharedDir();
   record["SharedDisabled"] = core.GetSharedDisabled();
   record["CanAccessSharedDir"] = core.GetCanAccessSharedDir();
+  record["SharedDatabase"] = qb::data::PGMaskPassword(core.GetSharedServer());
+  record["SharedDatabaseError"] = core.SharedServerError();
   record["AdminDir"] = core.GetAdminDir();
   record["HasAdminDir"] = core.HasAdminDir();
   record["IsAdministrator"] = core.UpdateIsAdministrator();
@@ -94,7 +125,7 @@ int Run(const Args& input) {
 }
 
 const Registrar registrar(kName,
-                          "shared [--json] | set DIR | disable | enable\n"
+                          "shared [--json] | set DIR | disable | enable | database URI|--clear\n"
                           "                               shared folder, access, administrators, feature switches",
                           Run);
 

@@ -293,6 +293,11 @@ bool LibraryExports(HModule module, std::string_view entryPoint) {
   return true;
 }
 
+LibraryProc LibraryProcAddress(HModule module, std::string_view entryPoint) {
+  if (LibraryExports(module, entryPoint)) SetLastError(static_cast<DWord>(win::kErrorProcNotFound));
+  return nullptr;
+}
+
 std::string LibraryFileName(HModule module) {
   std::lock_guard lock(g_mutex);
   auto it = g_modules.find(module);

@@ -17,6 +17,12 @@ bool LibraryExports(HModule module, std::string_view entryPoint) {
   return module && ::GetProcAddress(M(module), std::string(entryPoint).c_str()) != nullptr;
 }
 
+LibraryProc LibraryProcAddress(HModule module, std::string_view entryPoint) {
+  if (!module) return nullptr;
+  FARPROC proc = ::GetProcAddress(M(module), std::string(entryPoint).c_str());
+  return reinterpret_cast<LibraryProc>(reinterpret_cast<void*>(proc));
+}
+
 std::string LibraryFileName(HModule module) {
   if (!module) return {};
   wchar_t buffer[MAX_PATH * 4];
