@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/emulated/host.h"
+#include "bench_host.h"
 #include "platform/registry.h"
 #include "platform/registry_file.h"
 
@@ -169,4 +170,7 @@ BENCHMARK(BM_FloorWrite5000ValuesText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qb::bench::RunWithRatios(argc, argv, {{"BM_ReadOneValue", "BM_FloorLookupAndStat"}, {"BM_Import5000Values", "BM_FloorWrite5000ValuesText"}});
+  return 0;
+}
