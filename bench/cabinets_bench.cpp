@@ -142,4 +142,7 @@ BENCHMARK(BM_PlainPrefixMatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qb::bench::RunWithRatios(argc, argv, {{"BM_LoadCabinets", "BM_ReadSameFiles"}, {"BM_CabinetOfPath", "BM_PlainPrefixMatch"}});
+  return 0;
+}

@@ -155,4 +155,4 @@ BENCHMARK(BM_ReadQueueFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
-int main(int argc, char** argv) { return qb::bench::RunOnTemporaryHost(argc, argv); }
+int main(int argc, char** argv) { return qb::bench::RunOnTemporaryHost(argc, argv, {}, {{"BM_CollectFolderIntoQueue", "BM_ListFolderWithAttributes"}, {"BM_TakeNextInput", "BM_ReadQueueFiles"}}); }

@@ -177,10 +177,7 @@ BENCHMARK(BM_WriteSameFiles)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(1000
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  qb::bench::RunWithRatios(argc, argv, {{"BM_ConvertToFiles", "BM_WriteSameFiles"}});
   host.reset();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "data/data_core.h"
+#include "bench_host.h"
 #include "platform/emulated/host.h"
 #include "platform/files.h"
 
@@ -111,4 +112,7 @@ BENCHMARK(BM_StartQuestionsAfterConfigChange);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qb::bench::RunWithRatios(argc, argv, {{"BM_StartQuestionsCached", "BM_StatConfigFile"}, {"BM_PlatformFileInformation", "BM_StatConfigFile"}, {"BM_ConfigSharedDirRead", "BM_StatConfigFile"}});
+  return 0;
+}

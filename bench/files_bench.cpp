@@ -168,5 +168,5 @@ int main(int argc, char** argv) {
   return qb::bench::RunOnTemporaryHost(argc, argv, [] {
     MakeTree(qb::platform::ToHostPath(kTree));
     MakeNumbered(qb::platform::ToHostPath(kNumbered));
-  });
+  }, {{"BM_ListFilesRecursive", "BM_PlainWalkWithAttributes"}, {"BM_WalkFolderTree", "BM_PlainWalkWithAttributes"}, {"BM_GetNextNumbers", "BM_PlainListingWithAttributes"}});
 }

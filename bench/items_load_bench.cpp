@@ -184,4 +184,7 @@ BENCHMARK(BM_ReadSameRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qb::bench::RunWithRatios(argc, argv, {{"BM_LoadItemsFromFiles", "BM_ReadSameFiles"}, {"BM_LoadItemsFromDB", "BM_ReadSameRows"}});
+  return 0;
+}

@@ -68,5 +68,5 @@ BENCHMARK(BM_PlainAppend)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qb::bench::RunOnTemporaryHost(argc, argv);
+  return qb::bench::RunOnTemporaryHost(argc, argv, {}, {{"BM_MyFileAdd", "BM_PlainAppend"}});
 }

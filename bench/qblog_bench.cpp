@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "bench_host.h"
 
 extern char** environ;
 
@@ -41,7 +44,9 @@ BenchHost& Host() {
   return host;
 }
 
-void RunToEnd(const std::string& program, std::vector<std::string> args, benchmark::State& state) {
+// Runs the program to its end; its CPU time (user and system) is added to *cpu.
+void RunToEnd(const std::string& program, std::vector<std::string> args, benchmark::State& state,
+              double* cpu) {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -58,25 +63,35 @@ void RunToEnd(const std::string& program, std::vector<std::string> args, benchma
   }
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  *cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("program failed");
 }
 
-void BM_TrivialProcess(benchmark::State& state) {
+// The CPU column counts this process, which only waits: the child's own CPU
+// time per run is the "child_cpu_ms" column.
+template <class F>
+void Measure(benchmark::State& state, F run) {
   Host();
-  for (auto _ : state) RunToEnd("/bin/true", {}, state);
+  double cpu = 0;
+  for (auto _ : state) run(&cpu);
+  state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+}
+
+void BM_TrivialProcess(benchmark::State& state) {
+  Measure(state, [&](double* cpu) { RunToEnd("/bin/true", {}, state, cpu); });
 }
 
 void BM_QbLogNoArguments(benchmark::State& state) {
-  Host();
   const std::string qblog = (BinDir() / "QbLog").string();
-  for (auto _ : state) RunToEnd(qblog, {}, state);
+  Measure(state, [&](double* cpu) { RunToEnd(qblog, {}, state, cpu); });
 }
 
 void BM_QbLogCloseAllNothingRunning(benchmark::State& state) {
-  Host();
   const std::string qblog = (BinDir() / "QbLog").string();
-  for (auto _ : state) RunToEnd(qblog, {"-CLOSEALL", "-S"}, state);
+  Measure(state, [&](double* cpu) { RunToEnd(qblog, {"-CLOSEALL", "-S"}, state, cpu); });
 }
 
 BENCHMARK(BM_TrivialProcess)->Unit(benchmark::kMillisecond)->Iterations(50);
@@ -85,4 +100,7 @@ BENCHMARK(BM_QbLogCloseAllNothingRunning)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qb::bench::RunWithRatios(argc, argv, {{"BM_QbLogNoArguments", "BM_TrivialProcess", "child_cpu_ms"}, {"BM_QbLogCloseAllNothingRunning", "BM_TrivialProcess", "child_cpu_ms"}});
+  return 0;
+}

@@ -1,9 +1,10 @@
-// Registry reads next to the floor they compete with: reading the hive file
-// once. A read keeps the host settings and the parsed hive in the process and
-// parses again only when the file changed, so 10,000 reads of one value cost
-// a small part of 10,000 parses.
+// Registry reads next to the floor they compete with: the value looked up in
+// memory plus one stat of the hive file per read. A read keeps the parsed hive
+// in the process and, while no writer raised the hive's shared change counter,
+// answers from it without the lock file or a stat.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "platform/emulated/host.h"
+#include "bench_host.h"
 #include "platform/registry.h"
 #include "platform/registry_file.h"
 
@@ -23,7 +26,6 @@ namespace fs = std::filesystem;
 namespace reg = qb::platform::reg;
 namespace regfile = qb::platform::regfile;
 
-constexpr int kReads = 10000;
 constexpr int kKeys = 200;     // each with 10 values: a hive of about 120 KB
 constexpr int kValues = 10;
 
@@ -68,12 +70,13 @@ Host& TheHost() {
   return host;
 }
 
-// 10,000 reads of one value through the registry calls.
-void BM_ReadOneValue10000Times(benchmark::State& state) {
+// N reads of one value through the registry calls (open, query, close).
+void BM_ReadOneValue(benchmark::State& state) {
   TheHost();
+  const auto reads = state.range(0);
   std::string data;
   for (auto _ : state) {
-    for (int i = 0; i < kReads; ++i) {
+    for (std::int64_t i = 0; i < reads; ++i) {
       reg::HKey key = 0;
       if (reg::OpenKey(reg::kHKeyLocalMachine, "Software\\Bench\\Key100", reg::kKeyRead, &key) != 0 ||
           reg::QueryValue(key, "Value5", nullptr, &data) != 0) {
@@ -84,10 +87,34 @@ void BM_ReadOneValue10000Times(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(data);
   }
+  state.SetItemsProcessed(state.iterations() * reads);
 }
-BENCHMARK(BM_ReadOneValue10000Times)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOneValue)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// The floor: reading the hive file once.
+// The floor of a read: the value looked up in memory (the hive's values by
+// key and name) and one stat of the hive file, N times.
+void BM_FloorLookupAndStat(benchmark::State& state) {
+  const fs::path hive = TheHost().hive;
+  std::unordered_map<std::string, std::string> values;
+  for (int k = 0; k < kKeys; ++k)
+    for (int v = 0; v < kValues; ++v)
+      values["SOFTWARE\\BENCH\\KEY" + std::to_string(k) + "\\VALUE" + std::to_string(v)] =
+          "value number " + std::to_string(v);
+  const auto reads = state.range(0);
+  std::string data;
+  struct stat st {};
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < reads; ++i) {
+      benchmark::DoNotOptimize(::stat(hive.c_str(), &st));
+      data = values.find("SOFTWARE\\BENCH\\KEY100\\VALUE5")->second;
+    }
+    benchmark::DoNotOptimize(data);
+  }
+  state.SetItemsProcessed(state.iterations() * reads);
+}
+BENCHMARK(BM_FloorLookupAndStat)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The floor of reading the whole hive: the file read once.
 void BM_FloorReadHiveFileOnce(benchmark::State& state) {
   const fs::path hive = TheHost().hive;
   for (auto _ : state) {
@@ -143,4 +170,7 @@ BENCHMARK(BM_FloorWrite5000ValuesText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qb::bench::RunWithRatios(argc, argv, {{"BM_ReadOneValue", "BM_FloorLookupAndStat"}, {"BM_Import5000Values", "BM_FloorWrite5000ValuesText"}});
+  return 0;
+}

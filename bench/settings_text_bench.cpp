@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/com_data.h"
+#include "bench_host.h"
 #include "data/data_utils.h"
 
 namespace {
@@ -104,4 +105,7 @@ BENCHMARK(BM_PlainFileRead);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qb::bench::RunWithRatios(argc, argv, {{"BM_COMDataToText", "BM_PlainStringCopy"}, {"BM_TextToCOMData", "BM_PlainStringCopy"}});
+  return 0;
+}

@@ -3,12 +3,14 @@
 // that answers at once (half of one is a send-to-wake-up); the talk answer
 // goes back through a talk map as well.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -67,19 +69,24 @@ void BM_TalkRoundTrip(benchmark::State& state) {
   pid_t child = Spawn("--talk-echo");
   WaitFor(mine);  // the answering side is listening
   TTalkMap theirs(taListener, kIndex, false, false);
+  const auto rounds = state.range(0);
   for (auto _ : state) {
-    theirs.SendMessage(tmTestSend, "ping");
-    if (pf::WaitForSingleObject(mine.EventHandle(), 10000) != pf::kWaitObject0) {
-      state.SkipWithError("no answer");
-      break;
+    for (std::int64_t i = 0; i < rounds; ++i) {
+      theirs.SendMessage(tmTestSend, "ping");
+      if (pf::WaitForSingleObject(mine.EventHandle(), 10000) != pf::kWaitObject0) {
+        state.SkipWithError("no answer");
+        break;
+      }
+      pf::ResetEvent(mine.EventHandle());
+      benchmark::DoNotOptimize(mine.GetDataAndClear());
     }
-    pf::ResetEvent(mine.EventHandle());
-    benchmark::DoNotOptimize(mine.GetDataAndClear());
   }
+  state.SetItemsProcessed(state.iterations() * rounds);
   theirs.SendMessage(tmCloseApp, "");
   Reap(child);
 }
-BENCHMARK(BM_TalkRoundTrip)->Unit(benchmark::kMicrosecond);
+// Round trips in a row: 1,000, 10,000 and 100,000.
+BENCHMARK(BM_TalkRoundTrip)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
 int PipeEcho(int in, int out) {
   char c;
@@ -88,10 +95,21 @@ int PipeEcho(int in, int out) {
   return 0;
 }
 
+// A pipe end moved above the descriptors the child's ends go to (3 and 4),
+// closed in any program the process starts: the echo child must hold no
+// write end of its own input, or it never sees the end of it.
+bool MoveHigh(int* fd) {
+  const int high = ::fcntl(*fd, F_DUPFD_CLOEXEC, 10);
+  ::close(*fd);
+  *fd = high;
+  return high >= 0;
+}
+
 // The floor: one byte each way through two pipes.
 void BM_PipePingPong(benchmark::State& state) {
   int toChild[2], toParent[2];
-  if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) {
+  if (::pipe(toChild) != 0 || ::pipe(toParent) != 0 || !MoveHigh(&toChild[0]) || !MoveHigh(&toChild[1]) ||
+      !MoveHigh(&toParent[0]) || !MoveHigh(&toParent[1])) {
     state.SkipWithError("pipe");
     return;
   }
@@ -107,17 +125,21 @@ void BM_PipePingPong(benchmark::State& state) {
   ::close(toChild[0]);
   ::close(toParent[1]);
   char c = 'x';
+  const auto rounds = state.range(0);
   for (auto _ : state) {
-    if (::write(toChild[1], &c, 1) != 1 || ::read(toParent[0], &c, 1) != 1) {
-      state.SkipWithError("pipe broke");
-      break;
+    for (std::int64_t i = 0; i < rounds; ++i) {
+      if (::write(toChild[1], &c, 1) != 1 || ::read(toParent[0], &c, 1) != 1) {
+        state.SkipWithError("pipe broke");
+        break;
+      }
     }
   }
+  state.SetItemsProcessed(state.iterations() * rounds);
   ::close(toChild[1]);
   ::close(toParent[0]);
   Reap(child);
 }
-BENCHMARK(BM_PipePingPong)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipePingPong)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 
@@ -125,5 +147,5 @@ int main(int argc, char** argv) {
   g_self = "/proc/self/exe";
   if (argc > 1 && std::strcmp(argv[1], "--talk-echo") == 0) return TalkEcho();
   if (argc > 1 && std::strcmp(argv[1], "--pipe-echo") == 0) return PipeEcho(3, 4);
-  return qb::bench::RunOnTemporaryHost(argc, argv);
+  return qb::bench::RunOnTemporaryHost(argc, argv, {}, {{"BM_TalkRoundTrip", "BM_PipePingPong"}});
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,32 +57,74 @@ constexpr TFieldDef<R> DateTimeField(std::string_view key, platform::TDateTime R
   return {key, TFieldDef<R>::fkDateTime, nullptr, nullptr, nullptr, 0, {}, field};
 }
 
-// The buffer's key lines by name, for reading many keys from one text: the
-// first line of a name wins and names match as the buffer's own look-up
-// matches them (case folded), without a scan of the buffer per key.
-class TKeyIndex {
+// The folded keys of a field table, each with the fields it names; made once
+// per table and kept for the process by the table's address (the tables are
+// constants of static storage).
+class TFieldKeys {
  public:
-  explicit TKeyIndex(const utils::TStringList& ALines) : lines_(ALines) {
-    index_.reserve(static_cast<std::size_t>(ALines.Count()));
-    for (int i = 0; i < ALines.Count(); ++i) {
-      const std::string& line = ALines[i];
-      const std::size_t eq = line.find('=');
-      if (eq != std::string::npos) index_.emplace_back(platform::FoldCase(std::string_view(line).substr(0, eq)), i);
-    }
-    // By name, and within a name by line, so the first line comes first.
-    std::sort(index_.begin(), index_.end());
+  const std::vector<std::size_t>* Find(const std::string& folded) const {
+    const auto it = fields_.find(folded);
+    return it == fields_.end() ? nullptr : &it->second;
   }
-  // Empty when the name has no line.
-  std::string Value(std::string_view AName) const {
-    const std::string key = platform::FoldCase(AName);
-    const auto it = std::lower_bound(index_.begin(), index_.end(), key,
-                                     [](const auto& entry, const std::string& k) { return entry.first < k; });
-    return it == index_.end() || it->first != key ? std::string() : lines_.ValueFromIndex(it->second);
-  }
+  void Add(std::string_view key, std::size_t field) { fields_[platform::FoldCase(key)].push_back(field); }
 
  private:
+  std::unordered_map<std::string, std::vector<std::size_t>> fields_;
+};
+
+template <class R>
+const TFieldKeys& FieldKeysOf(std::span<const TFieldDef<R>> fields) {
+  static std::mutex mutex;
+  static std::map<std::pair<const void*, std::size_t>, std::unique_ptr<TFieldKeys>> tables;
+  std::lock_guard lock(mutex);
+  auto& keys = tables[{fields.data(), fields.size()}];
+  if (!keys) {
+    keys = std::make_unique<TFieldKeys>();
+    for (std::size_t i = 0; i < fields.size(); ++i) keys->Add(fields[i].key, i);
+  }
+  return *keys;
+}
+
+// The buffer's key lines, for reading many keys from one text: the first line
+// of a name wins and names match as the buffer's own look-up matches them
+// (case folded). One pass over the lines per field table, no sort.
+class TKeyIndex {
+ public:
+  explicit TKeyIndex(const utils::TStringList& ALines) : lines_(ALines) {}
+
+  // The line of each field (-1: none).
+  template <class R>
+  std::vector<int> LinesOf(std::span<const TFieldDef<R>> fields) const {
+    const TFieldKeys& keys = FieldKeysOf(fields);
+    std::vector<int> at(fields.size(), -1);
+    std::string folded;
+    for (int i = 0; i < lines_.Count(); ++i) {
+      const std::string& line = lines_[i];
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string_view name(line.data(), eq);
+      if (IsAsciiName(name)) {
+        folded.assign(name);
+        for (char& c : folded)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      } else {
+        folded = platform::FoldCase(name);
+      }
+      if (const auto* hits = keys.Find(folded))
+        for (std::size_t f : *hits)
+          if (at[f] < 0) at[f] = i;
+    }
+    return at;
+  }
+  std::string ValueAt(int line) const { return line < 0 ? std::string() : lines_.ValueFromIndex(line); }
+
+ private:
+  static bool IsAsciiName(std::string_view name) {
+    for (char c : name)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  }
   const utils::TStringList& lines_;
-  std::vector<std::pair<std::string, int>> index_;
 };
 
 template <class R>
@@ -99,16 +145,18 @@ void WriteFields(TDataUtils& utils, const R& record, std::span<const TFieldDef<R
 template <class R>
 void ReadFields(const TKeyIndex& keys, R& record, std::span<const TFieldDef<R>> fields) {
   std::string drive;
-  for (const auto& f : fields) {
+  const std::vector<int> lines = keys.LinesOf(fields);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto& f = fields[i];
     switch (f.kind) {
-      case TFieldDef<R>::fkBool: TDataUtils::ReadBool(keys.Value(f.key), record.*f.boolField, f.intDefault != 0); break;
-      case TFieldDef<R>::fkInt: TDataUtils::ReadInt(keys.Value(f.key), record.*f.intField, f.intDefault); break;
-      case TFieldDef<R>::fkStr: TDataUtils::ReadStr(keys.Value(f.key), record.*f.strField, f.strDefault); break;
+      case TFieldDef<R>::fkBool: TDataUtils::ReadBool(keys.ValueAt(lines[i]), record.*f.boolField, f.intDefault != 0); break;
+      case TFieldDef<R>::fkInt: TDataUtils::ReadInt(keys.ValueAt(lines[i]), record.*f.intField, f.intDefault); break;
+      case TFieldDef<R>::fkStr: TDataUtils::ReadStr(keys.ValueAt(lines[i]), record.*f.strField, f.strDefault); break;
       case TFieldDef<R>::fkDrivePath:
         if (drive.empty()) drive = utils::GetSystemDrive();
-        TDataUtils::ReadStr(keys.Value(f.key), record.*f.strField, drive + std::string(f.strDefault));
+        TDataUtils::ReadStr(keys.ValueAt(lines[i]), record.*f.strField, drive + std::string(f.strDefault));
         break;
-      case TFieldDef<R>::fkDateTime: TDataUtils::ReadDT(keys.Value(f.key), record.*f.dtField, 0); break;
+      case TFieldDef<R>::fkDateTime: TDataUtils::ReadDT(keys.ValueAt(lines[i]), record.*f.dtField, 0); break;
     }
   }
 }
@@ -122,13 +170,15 @@ void ReadFields(const TDataUtils& utils, R& record, std::span<const TFieldDef<R>
 template <class R>
 void ReadOldFields(const TDataUtils& utils, R& record, std::span<const TFieldDef<R>> fields) {
   const TKeyIndex keys(utils);
-  for (const auto& f : fields) {
+  const std::vector<int> lines = keys.LinesOf(fields);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto& f = fields[i];
     switch (f.kind) {
-      case TFieldDef<R>::fkBool: TDataUtils::ReadBool(keys.Value(f.key), record.*f.boolField, false); break;
-      case TFieldDef<R>::fkInt: TDataUtils::ReadInt(keys.Value(f.key), record.*f.intField, 0); break;
+      case TFieldDef<R>::fkBool: TDataUtils::ReadBool(keys.ValueAt(lines[i]), record.*f.boolField, false); break;
+      case TFieldDef<R>::fkInt: TDataUtils::ReadInt(keys.ValueAt(lines[i]), record.*f.intField, 0); break;
       case TFieldDef<R>::fkStr:
-      case TFieldDef<R>::fkDrivePath: TDataUtils::ReadStr(keys.Value(f.key), record.*f.strField, {}); break;
-      case TFieldDef<R>::fkDateTime: TDataUtils::ReadDT(keys.Value(f.key), record.*f.dtField, 0); break;
+      case TFieldDef<R>::fkDrivePath: TDataUtils::ReadStr(keys.ValueAt(lines[i]), record.*f.strField, {}); break;
+      case TFieldDef<R>::fkDateTime: TDataUtils::ReadDT(keys.ValueAt(lines[i]), record.*f.dtField, 0); break;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 #include <unicode/uchar.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,15 +36,141 @@ Converter OpenConverter(const std::string& name) {
   return Converter(conv);
 }
 
-// A converter for the code page the backend reports. ICU knows the Windows
-// pages as "windows-N" or "cpN"; a page it does not know falls back to
-// Windows-1252 rather than passing bytes through unconverted.
-Converter OpenAnsi() {
-  const DWord page = GetACP();
+// A converter for a code page. ICU knows the Windows pages as "windows-N" or
+// "cpN"; a page it does not know falls back to Windows-1252 rather than
+// passing bytes through unconverted.
+Converter OpenAnsi(DWord page) {
   if (page == 65001) return OpenConverter("UTF-8");
   for (const char* prefix : {"windows-", "cp"})
     if (Converter conv = OpenConverter(prefix + std::to_string(page))) return conv;
   return OpenConverter("windows-1252");
+}
+
+// The single-byte pages 1250-1258 convert by table, each byte and each BMP
+// character as ICU converts it (the tables are made from ICU when building).
+struct SingleBytePage {
+  DWord page;
+  const std::uint16_t* toUnicode;             // byte -> UTF-16 unit
+  const std::uint8_t* fromUnicodeIndex;       // high byte of a unit -> block
+  const std::uint8_t (*fromUnicodeBlocks)[256];  // 0: no byte (only U+0000 has 0)
+};
+#include "codepage_tables.inc"
+
+// A character's byte, or -1 where ICU writes none (a default-ignorable
+// character without a byte); '?' where the page has none.
+int ByteOf(const SingleBytePage& table, char32_t c) {
+  if (c > 0xFFFF) {
+    for (const auto& range : kSkippedBeyondBmp)
+      if (c >= range[0] && c <= range[1]) return -1;
+    return '?';
+  }
+  const std::uint8_t byte = table.fromUnicodeBlocks[table.fromUnicodeIndex[c >> 8]][c & 0xFF];
+  return byte == 0 && c != 0 ? -1 : byte;
+}
+
+const SingleBytePage* TableOf(DWord page) {
+  for (const auto& table : kSingleBytePages)
+    if (table.page == page) return &table;
+  return nullptr;
+}
+
+bool IsAsciiText(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Whether ICU's converter for the page leaves ASCII as it is both ways (every
+// Windows ANSI page does; asked once per page and thread).
+bool AsciiKeptBy(UConverter* conv) {
+  char ascii[128];
+  for (int i = 0; i < 128; ++i) ascii[i] = static_cast<char>(i);
+  UErrorCode status = U_ZERO_ERROR;
+  UChar units[256];
+  ucnv_resetToUnicode(conv);
+  const int32_t n = ucnv_toUChars(conv, units, 256, ascii, 128, &status);
+  if (U_FAILURE(status) || n != 128) return false;
+  for (int i = 0; i < 128; ++i)
+    if (units[i] != i) return false;
+  char back[512];
+  status = U_ZERO_ERROR;
+  ucnv_resetFromUnicode(conv);
+  const int32_t m = ucnv_fromUChars(conv, back, sizeof back, units, 128, &status);
+  return U_SUCCESS(status) && m == 128 && std::string_view(back, 128) == std::string_view(ascii, 128);
+}
+
+// The ICU converter of the other pages, opened once per thread (a converter
+// is not shared between threads).
+struct IcuAnsi {
+  DWord page = 0;
+  Converter conv;
+  bool asciiKept = false;
+};
+
+IcuAnsi& IcuAnsiFor(DWord page) {
+  thread_local IcuAnsi cached;
+  if (!cached.conv || cached.page != page) {
+    cached.page = page;
+    cached.conv = OpenAnsi(page);
+    cached.asciiKept = cached.conv && AsciiKeptBy(cached.conv.get());
+  }
+  return cached;
+}
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// By table: each character of the UTF-8 text (a bad sequence is one U+FFFD,
+// as ICU reads it) to its byte; lossy when the byte reads back as another.
+std::string TableFromUtf8(const SingleBytePage& table, std::string_view text, bool* lossy) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  bool lost = false;
+  for (std::int32_t i = 0; i < length;) {
+    if (s[i] < 0x80) {  // ASCII stays (the tables' maker checks it)
+      out.push_back(static_cast<char>(s[i++]));
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) c = 0xFFFD;
+    const int byte = ByteOf(table, static_cast<char32_t>(c));
+    if (byte < 0) {
+      lost = true;
+      continue;
+    }
+    lost = lost || table.toUnicode[byte] != static_cast<std::uint32_t>(c);
+    out.push_back(static_cast<char>(byte));
+  }
+  if (lossy) *lossy = lost;
+  return out;
+}
+
+std::string TableToUtf8(const SingleBytePage& table, std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (char b : bytes) {
+    if (static_cast<unsigned char>(b) < 0x80) out.push_back(b);
+    else AppendUtf8(table.toUnicode[static_cast<unsigned char>(b)], &out);
+  }
+  return out;
 }
 
 }  // namespace
@@ -157,25 +284,37 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 
 std::string Utf8ToAnsi(std::string_view text, bool* lossy) {
   if (lossy) *lossy = false;
-  auto conv = OpenAnsi();
+  const DWord page = GetACP();
+  if (const SingleBytePage* table = TableOf(page)) return TableFromUtf8(*table, text, lossy);
+  IcuAnsi& ansi = IcuAnsiFor(page);
+  if (!ansi.conv) return std::string(text);
+  if (ansi.asciiKept && IsAsciiText(text)) return std::string(text);
+  if (page == 65001 && IsValidUtf8(text)) return std::string(text);
+  UConverter* conv = ansi.conv.get();
   auto u = FromUtf8(text);
-  if (!conv) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_setSubstChars(conv.get(), "?", 1, &status);
+  ucnv_resetFromUnicode(conv);
+  ucnv_setSubstChars(conv, "?", 1, &status);
   status = U_ZERO_ERROR;
-  int32_t needed = ucnv_fromUChars(conv.get(), nullptr, 0, u.getBuffer(), u.length(), &status);
+  int32_t needed = ucnv_fromUChars(conv, nullptr, 0, u.getBuffer(), u.length(), &status);
   std::string out(static_cast<std::size_t>(needed), '\0');
   status = U_ZERO_ERROR;
-  ucnv_fromUChars(conv.get(), out.data(), needed, u.getBuffer(), u.length(), &status);
+  ucnv_resetFromUnicode(conv);
+  ucnv_fromUChars(conv, out.data(), needed, u.getBuffer(), u.length(), &status);
   if (lossy && AnsiToUtf8(out) != ToUtf8(u)) *lossy = true;
   return out;
 }
 
 std::string AnsiToUtf8(std::string_view bytes) {
-  auto conv = OpenAnsi();
-  if (!conv) return std::string(bytes);
+  const DWord page = GetACP();
+  if (const SingleBytePage* table = TableOf(page)) return TableToUtf8(*table, bytes);
+  IcuAnsi& ansi = IcuAnsiFor(page);
+  if (!ansi.conv) return std::string(bytes);
+  if (ansi.asciiKept && IsAsciiText(bytes)) return std::string(bytes);
+  if (page == 65001 && IsValidUtf8(bytes)) return std::string(bytes);
+  ucnv_resetToUnicode(ansi.conv.get());
   UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString u(bytes.data(), static_cast<int32_t>(bytes.size()), conv.get(), status);
+  icu::UnicodeString u(bytes.data(), static_cast<int32_t>(bytes.size()), ansi.conv.get(), status);
   return ToUtf8(u);
 }
 

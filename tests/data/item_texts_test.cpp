@@ -3,6 +3,7 @@
 // keys, the texts of older versions and the by-kind dispatch.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -608,6 +609,30 @@ TEST_F(ItemTextsTest, MissingAndUnreadableKeysReadTheirDefaults) {
       }
     }
     EXPECT_EQ(c.readWrite(Section(c.header, given)), c.frame(Section(c.header, expected)));
+  }
+}
+
+// The record readers find every key in one pass over the text: a text in any
+// order, with keys in other letter cases (one spelt with a character that
+// folds to ASCII, as the long s does) and later lines repeating a key, must
+// read byte for byte as its plain form with the first line of each key.
+TEST_F(ItemTextsTest, KeysInAnyOrderCaseAndRepeatReadAsThePlainText) {
+  for (const auto& c : KindCases(du())) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> first = KeyLines(c.keys, 1);
+    const std::vector<std::string> later = KeyLines(c.keys, 2);
+    std::vector<std::string> mixed;
+    for (std::size_t i = c.keys.size(); i-- > 0;) {
+      std::string line = first[i];
+      const std::size_t eq = line.find('=');
+      for (std::size_t k = 0; k < eq; ++k)
+        line[k] = static_cast<char>(k % 2 ? std::tolower(static_cast<unsigned char>(line[k]))
+                                          : std::toupper(static_cast<unsigned char>(line[k])));
+      if (i % 4 == 1 && (line[0] == 'S' || line[0] == 's')) line = "\xC5\xBF" + line.substr(1);  // long s
+      mixed.push_back(line);
+      if (i % 3 == 0) mixed.push_back(later[i]);
+    }
+    EXPECT_EQ(c.readWrite(Section(c.header, mixed)), c.readWrite(Section(c.header, first)));
   }
 }
 

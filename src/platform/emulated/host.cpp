@@ -1,11 +1,14 @@
 #include "platform/emulated/host.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -127,6 +130,64 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content
   return true;
 }
 
+SharedCounter::~SharedCounter() { Detach(); }
+
+void SharedCounter::Detach() {
+  if (map_) ::munmap(map_, sizeof(std::uint64_t));
+  map_ = nullptr;
+}
+
+bool SharedCounter::Attach(const std::filesystem::path& lockFile, int lockFd) {
+  struct stat st {};
+  if (lockFd < 0 || ::fstat(lockFd, &st) != 0) {
+    Detach();
+    return false;
+  }
+  if (map_ && dev_ == st.st_dev && ino_ == st.st_ino) return true;
+  Detach();
+  // A page past the file's end cannot be read: the counter's bytes must exist
+  // (a new lock file is empty, which reads as 0).
+  if (st.st_size < static_cast<off_t>(sizeof(std::uint64_t)) &&
+      ::ftruncate(lockFd, sizeof(std::uint64_t)) != 0)
+    return false;
+  // Mapped through an open file of its own: a mapping keeps its open file
+  // alive, and with it any lock taken through that file.
+  const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat mine {};
+  void* map = MAP_FAILED;
+  if (::fstat(fd, &mine) == 0 && mine.st_dev == st.st_dev && mine.st_ino == st.st_ino)
+    map = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return false;
+  map_ = map;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  return true;
+}
+
+std::uint64_t SharedCounter::Value() const {
+  if (!map_) return 0;
+  return std::atomic_ref<std::uint64_t>(*static_cast<std::uint64_t*>(map_)).load(std::memory_order_acquire);
+}
+
+std::uint64_t SharedCounter::Read(int fd) {
+  std::uint64_t value = 0;
+  if (fd < 0 || ::pread(fd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) return 0;
+  return value;
+}
+
+void SharedCounter::Raise(int fd) {
+  const std::uint64_t value = Read(fd) + 1;
+  if (fd >= 0) (void)!::pwrite(fd, &value, sizeof value, 0);
+}
+
+std::int64_t CoarseNowNs() {
+  struct timespec t {};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 bool ProcessAlive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string* content) {
@@ -182,6 +243,12 @@ std::vector<std::pair<std::string, std::string>> ReadConf() {
 // host.conf as last read, and the file's identity, size and times then.
 struct ConfCache {
   bool valid = false;
+  // The counter SetHostSetting raises in host.conf.lock, mapped, and when the
+  // file was last checked: while the counter stands, a look-up asks nothing
+  // of the system (a hand edit is seen at the next check).
+  emu::SharedCounter counter;
+  std::uint64_t seen = 0;
+  std::int64_t checkedNs = 0;
   std::filesystem::path file;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -209,28 +276,39 @@ bool SameFile(const ConfCache& c, const std::filesystem::path& file, const struc
 
 void ResetConfCache() {
   std::lock_guard lock(g_confMutex);
-  g_conf = ConfCache{};
+  g_conf.valid = false;
+  g_conf.counter.Detach();
+  g_conf.entries.clear();
 }
+
+// How long a hand edit of host.conf may go unseen by a running process.
+constexpr std::int64_t kConfRecheckNs = 100'000'000;
 
 }  // namespace
 
 std::string HostSetting(std::string_view name, std::string_view fallback) {
   static std::once_flag once;
   std::call_once(once, [] { OnHostReset(ResetConfCache); });
-  const auto file = ConfPath();
   std::lock_guard guard(g_confMutex);
-  struct stat st = StatOrZero(file);
-  if (!SameFile(g_conf, file, st)) {
+  const std::int64_t now = emu::CoarseNowNs();
+  if (!g_conf.valid || !g_conf.counter.Attached() || g_conf.counter.Value() != g_conf.seen ||
+      now - g_conf.checkedNs >= kConfRecheckNs) {
+    const auto file = ConfPath();
     emu::FileLock lock(HostRoot() / "host.conf.lock", false);
-    st = StatOrZero(file);
-    g_conf.entries = ReadConf();
-    g_conf.valid = true;
-    g_conf.file = file;
-    g_conf.dev = st.st_dev;
-    g_conf.ino = st.st_ino;
-    g_conf.size = st.st_size;
-    g_conf.mtimeNs = Ns(st.st_mtim);
-    g_conf.ctimeNs = Ns(st.st_ctim);
+    g_conf.counter.Attach(HostRoot() / "host.conf.lock", lock.Fd());
+    g_conf.seen = emu::SharedCounter::Read(lock.Fd());
+    g_conf.checkedNs = now;
+    struct stat st = StatOrZero(file);
+    if (!SameFile(g_conf, file, st)) {
+      g_conf.entries = ReadConf();
+      g_conf.valid = true;
+      g_conf.file = file;
+      g_conf.dev = st.st_dev;
+      g_conf.ino = st.st_ino;
+      g_conf.size = st.st_size;
+      g_conf.mtimeNs = Ns(st.st_mtim);
+      g_conf.ctimeNs = Ns(st.st_ctim);
+    }
   }
   for (auto& [key, value] : g_conf.entries)
     if (SameTextAscii(key, name)) return value;
@@ -254,6 +332,7 @@ bool ValidHostSetting(std::string_view name, std::string_view value) {
 void SetHostSetting(std::string_view name, std::string_view value) {
   if (!emu::ValidHostSetting(name, value)) return;
   emu::FileLock lock(HostRoot() / "host.conf.lock", true);
+  emu::SharedCounter::Raise(lock.Fd());
   auto entries = ReadConf();
   bool found = false;
   for (auto& [key, current] : entries) {

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the emulated backend's facilities.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,6 +43,36 @@ class FileLock {
  private:
   int fd_ = -1;
 };
+
+// A change counter in the first eight bytes of a lock file, mapped into the
+// process: a reader learns whether another process raised it without a
+// system call. Writers raise it with Raise() while they hold the file's
+// exclusive lock.
+class SharedCounter {
+ public:
+  SharedCounter() = default;
+  ~SharedCounter();
+  SharedCounter(const SharedCounter&) = delete;
+  SharedCounter& operator=(const SharedCounter&) = delete;
+  // Maps the counter of the lock file, open and locked as lockFd (again when
+  // that is another file than the one mapped). False, and detached, when it
+  // cannot.
+  bool Attach(const std::filesystem::path& lockFile, int lockFd);
+  void Detach();
+  bool Attached() const { return map_ != nullptr; }
+  std::uint64_t Value() const;  // 0 when not attached
+
+  static std::uint64_t Read(int fd);
+  static void Raise(int fd);
+
+ private:
+  void* map_ = nullptr;
+  unsigned long long dev_ = 0, ino_ = 0;
+};
+
+// A monotonic clock in nanoseconds, read without a system call (coarse: a
+// few milliseconds' resolution).
+std::int64_t CoarseNowNs();
 
 }  // namespace qb::platform::emu
 

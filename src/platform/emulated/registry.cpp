@@ -1,12 +1,16 @@
 // The emulated registry: three hives kept as registry-export text under
 // <host root>/registry (HKLM.reg, HKCR.reg, HKCU/<user>.reg).
 //
-// Every operation takes the hive's lock file (shared to read, exclusive to
-// write), so a read-modify-write never loses another process's change. The
-// parsed hive is cached per process and parsed again only when the file
-// changed: its stat, and a change counter that writers bump in the lock file
-// (an inode can be reused by the next rename within one clock tick, so the
-// stat alone cannot be trusted).
+// Every write takes the hive's lock file exclusively, so a read-modify-write
+// never loses another process's change. The parsed hive is cached per process
+// and parsed again only when the file changed: its stat, and a change counter
+// that writers raise in the lock file (an inode can be reused by the next
+// rename within one clock tick, so the stat alone cannot be trusted).
+//
+// A read costs less than a stat: the counter is mapped into the process, and
+// while it stands where it stood when the hive was last checked, the cached
+// hive answers without the lock or any system call. The file itself is
+// checked again at most kRecheckNs apart, for a hive edited by hand.
 #include "platform/registry.h"
 
 #include <fcntl.h>
@@ -403,7 +407,13 @@ std::string Serialize(const Hive& hive, HiveId id) {
 struct CacheEntry {
   Stamp stamp;
   std::unique_ptr<Hive> hive;
+  emu::SharedCounter counter;  // the lock file's, mapped
+  std::int64_t checkedNs = 0;  // when the file was last checked
 };
+
+// How long a hive edited by hand, with no writer raising its counter, may go
+// unseen by a process that has it cached.
+constexpr std::int64_t kRecheckNs = 100'000'000;
 
 struct OpenKeyInfo {
   HiveId hive = HiveId::kLocalMachine;
@@ -432,9 +442,26 @@ void EnsureResetHook() {
   });
 }
 
+fs::path LockFileOf(const fs::path& file);
+
+// The cached hive when no writer can have changed it since it was checked:
+// its counter has not moved and the check is recent. Null otherwise.
+Hive* Unchanged(const fs::path& file) {
+  auto it = g_cache.find(file.native());
+  if (it == g_cache.end()) return nullptr;
+  CacheEntry& entry = it->second;
+  if (!entry.hive || !entry.counter.Attached() || entry.counter.Value() != entry.stamp.generation ||
+      emu::CoarseNowNs() - entry.checkedNs >= kRecheckNs)
+    return nullptr;
+  return entry.hive.get();
+}
+
 Hive* LoadLocked(HiveId id, const fs::path& file, int lockFd) {
+  const std::int64_t now = emu::CoarseNowNs();
   Stamp stamp = StampOf(file, lockFd);
   auto& entry = g_cache[file.string()];
+  entry.counter.Attach(LockFileOf(file), lockFd);  // detached when it cannot: every read then checks the file
+  entry.checkedNs = now;
   if (entry.hive && entry.stamp == stamp) return entry.hive.get();
   auto hive = std::make_unique<Hive>();
   if (stamp.exists) {
@@ -498,6 +525,14 @@ template <class Fn>
 Long WithHive(HiveId id, bool write, Fn&& fn) {
   EnsureResetHook();
   const fs::path file = HiveFile(id);
+  if (!write) {
+    std::lock_guard guard(g_cacheMutex);
+    if (Hive* hive = Unchanged(file)) {
+      if (!hive->problem.empty()) return win::kErrorRegistryCorrupt;
+      bool changed = false;
+      return fn(*hive, &changed);
+    }
+  }
   emu::FileLock lock(LockFileOf(file), write);
   if (!lock.Held()) return win::kErrorAccessDenied;
   std::lock_guard guard(g_cacheMutex);

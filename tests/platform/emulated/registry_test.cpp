@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -192,6 +193,83 @@ TEST_F(RegistryTest, AnotherProcessSeesEveryWrite) {
     EXPECT_EQ(Get(kHKeyLocalMachine, "Software\\Shared", "n"), Dword(round));
   }
   CloseKey(key);
+}
+
+// A host in memory: a thousand durable writes in a row take no disk's time.
+class RegistryInMemoryTest : public RegistryTest {
+ protected:
+  bool HostInMemory() const override { return true; }
+};
+
+// Reads answer from the process's copy while no writer raised the hive's
+// shared counter: a write in one process must reach the very next read in
+// another, round after round, with both copies warm.
+TEST_F(RegistryInMemoryTest, AWriteInOneProcessIsSeenByTheNextReadInAnother) {
+  constexpr DWord kRounds = 1000;
+  HKey key = Create(kHKeyLocalMachine, "Software\\PingPong");
+  Put(key, "n", kRegDword, Dword(0));
+  CloseKey(key);
+  ASSERT_EQ(Get(kHKeyLocalMachine, "Software\\PingPong", "n"), Dword(0));
+  int toChild[2], toParent[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(toParent), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(toChild[1]);
+    ::close(toParent[0]);
+    // Each round: sees the parent's even value, answers with the odd one after it.
+    for (DWord round = 0;; ++round) {
+      char token = 0;
+      if (::read(toChild[0], &token, 1) != 1) ::_exit(0);
+      HKey k = 0;
+      std::string data;
+      if (OpenKey(kHKeyLocalMachine, "Software\\PingPong", kKeyAllAccess, &k) ||
+          QueryValue(k, "n", nullptr, &data) || data != Dword(2 * round))
+        ::_exit(10);
+      const DWord next = 2 * round + 1;
+      if (SetValue(k, "n", kRegDword, &next, 4) || CloseKey(k)) ::_exit(11);
+      if (::write(toParent[1], &token, 1) != 1) ::_exit(12);
+    }
+  }
+  ::close(toChild[0]);
+  ::close(toParent[1]);
+  DWord seen = 0;
+  for (DWord round = 0; round < kRounds; ++round) {
+    if (round > 0) {
+      HKey k = Create(kHKeyLocalMachine, "Software\\PingPong");
+      Put(k, "n", kRegDword, Dword(2 * round));
+      CloseKey(k);
+    }
+    char token = 'x';
+    if (::write(toChild[1], &token, 1) != 1 || ::read(toParent[0], &token, 1) != 1) break;
+    if (Get(kHKeyLocalMachine, "Software\\PingPong", "n") != Dword(2 * round + 1)) break;
+    seen = round + 1;
+  }
+  ::close(toChild[1]);
+  ::close(toParent[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(seen, kRounds);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child stopped in round " << seen;
+}
+
+// A hive edited by hand raises no counter; a process that holds it cached
+// still sees the edit within a bounded time.
+TEST_F(RegistryTest, AHiveEditedByHandIsSeenSoonByAProcessThatHoldsItCached) {
+  HKey key = Create(kHKeyLocalMachine, "Software\\Hand");
+  Put(key, "v", kRegSz, Sz("before"));
+  CloseKey(key);
+  ASSERT_EQ(Get(kHKeyLocalMachine, "Software\\Hand", "v"), Sz("before"));
+  const auto file = root_ / "registry/HKLM.reg";
+  const std::string text = test::ReadFile(file);
+  const auto at = text.find("\"before\"");
+  ASSERT_NE(at, std::string::npos);
+  test::WriteFile(file, text.substr(0, at) + "\"edited\"" + text.substr(at + 8));
+  std::string now;
+  for (int tries = 0; tries < 100 && (now = Get(kHKeyLocalMachine, "Software\\Hand", "v")) != Sz("edited"); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(now, Sz("edited"));
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
