@@ -53,6 +53,7 @@
 #undef FindWindowEx
 #undef GetClassName
 #undef GetComputerName
+#undef GetDriveType
 #undef GetFileAttributes
 #undef GetFileAttributesEx
 #undef GetMessage
