@@ -39,7 +39,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || (!run.aggregate_name.empty() && run.aggregate_name != "median")) continue;
-      const std::string name = run.run_name.str();
+      const std::string name = Plain(run.run_name.str());
       if (run.aggregate_name.empty() && medians_.count(name)) continue;
       if (!run.aggregate_name.empty()) medians_[name] = true;
       auto& values = values_[name];
@@ -69,6 +69,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The name without the run's settings ("/iterations:20", "/min_time:2.000"),
+  // which a measure and its floor need not share.
+  static std::string Plain(const std::string& name) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+      std::size_t slash = name.find('/', start);
+      if (slash == std::string::npos) slash = name.size();
+      const std::string part = name.substr(start, slash - start);
+      if (out.empty() || part.find(':') == std::string::npos) out += (out.empty() ? "" : "/") + part;
+      start = slash + 1;
+    }
+    return out;
+  }
+
   std::vector<FloorPair> pairs_;
   std::map<std::string, std::map<std::string, double>> values_;
   std::map<std::string, bool> medians_;
