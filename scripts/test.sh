@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# install-deps.sh installs PostgreSQL: its tests must run here, not skip.
+export QB_REQUIRE_PG=1
 part() {
   local name=$1 start=$SECONDS
   shift

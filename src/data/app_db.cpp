@@ -277,7 +277,8 @@ void TAppDB::UpdateCachedDB() {
 }
 
 void TAppDB::MarkSharedAsModified() {
-  if (!FShared) return;
+  // A server shows each commit to every computer at once.
+  if (!FShared || FIsServer) return;
   try {
     if (FCn && FCn->Connected()) FCn->Close();
   } catch (...) {

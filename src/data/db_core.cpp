@@ -262,10 +262,11 @@ bool TCustomDB::InitializeOnServer() {
     return true;
   }
   FDBPath = server;
+  // A server holds no file lock for an open connection: it stays open, and
+  // is not paid for again at every use.
   if (!FCanConnect || FDBPath != FLastDBPath) {
     if (GetConnectionFromFile(FDBPath) == 1) FLastDBPath = FDBPath;
   }
-  if (!DataCoreLink().DataInitializing()) SetKeepConnection(false);
   return true;
 }
 

@@ -716,8 +716,7 @@ void TPGQuery::ResolveUpdateTable() {
     keys.push_back(static_cast<std::size_t>(it - columns_.begin()));
   }
   if (keys.empty()) throw EDatabaseError("The table has no key, so its rows cannot be edited");
-  auto name = Cn().Run("SELECT $1::oid::regclass::text", {static_cast<std::int64_t>(table)});
-  updateTable_ = Api().getvalue(name->res, 0, 0);
+  updateTable_ = Cn().TableName(table);
   updateTableOid_ = table;
   keyColumns_ = std::move(keys);
 }
@@ -904,10 +903,24 @@ std::unique_ptr<TPGConnection::Result> TPGConnection::Run(const std::string& ASQ
   }
   auto result = std::make_unique<Result>();
   result->api = &api;
-  result->res = api.execParams(conn_->conn, ASQL.c_str(), static_cast<int>(AParams.size()), nullptr,
-                               values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
-  const int status = result->res ? api.resultStatus(result->res) : -1;
+  auto exec = [&] {
+    result->res = api.execParams(conn_->conn, ASQL.c_str(), static_cast<int>(AParams.size()), nullptr,
+                                 values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+    return result->res ? api.resultStatus(result->res) : -1;
+  };
+  int status = exec();
   if (status == pg::kCommandOk || status == pg::kTuplesOk) return result;
+  // A kept connection the server dropped while idle (a restart): a statement
+  // that changes nothing by itself is sent once more on a new connection.
+  const std::string head = platform::AsciiUpper(ASQL.substr(0, 6));
+  if (!inTransaction_ && api.status(conn_->conn) != pg::kConnectionOk && (head == "SELECT" || head.rfind("BEGIN", 0) == 0)) {
+    if (result->res) api.clear(result->res);
+    result->res = nullptr;
+    Disconnect();
+    Connect();
+    status = exec();
+    if (status == pg::kCommandOk || status == pg::kTuplesOk) return result;
+  }
   std::string message = result->res ? Trimmed(api.resultErrorMessage(result->res)) : "";
   if (message.empty()) message = Trimmed(api.errorMessage(conn_->conn));
   std::string state;
@@ -1054,6 +1067,7 @@ TPGConnection::ColumnInfo TPGConnection::DescribeColumn(unsigned ATableOid, int 
 }
 
 std::vector<std::string> TPGConnection::KeyColumns(unsigned ATableOid) {
+  if (auto it = keyColumns_.find(ATableOid); it != keyColumns_.end()) return it->second;
   auto result = Run(
       "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
       "AND a.attnum = ANY(i.indkey::int2[]) WHERE i.indrelid = $1 AND i.indisprimary "
@@ -1062,7 +1076,14 @@ std::vector<std::string> TPGConnection::KeyColumns(unsigned ATableOid) {
   std::vector<std::string> keys;
   const pg::Api& api = Api();
   for (int r = 0; r < api.ntuples(result->res); ++r) keys.emplace_back(api.getvalue(result->res, r, 0));
+  keyColumns_.emplace(ATableOid, keys);
   return keys;
+}
+
+std::string TPGConnection::TableName(unsigned ATableOid) {
+  if (auto it = tableNames_.find(ATableOid); it != tableNames_.end()) return it->second;
+  auto name = Run("SELECT $1::oid::regclass::text", {static_cast<std::int64_t>(ATableOid)});
+  return tableNames_.emplace(ATableOid, Api().getvalue(name->res, 0, 0)).first->second;
 }
 
 void TPGConnection::SyncAutoNumber(const std::string& ATable) {

@@ -107,6 +107,7 @@ class TPGConnection : public TDBConnection {
   };
   ColumnInfo DescribeColumn(unsigned ATableOid, int AColumn);
   std::vector<std::string> KeyColumns(unsigned ATableOid);
+  std::string TableName(unsigned ATableOid);
 
  private:
   void Connect();
@@ -116,7 +117,11 @@ class TPGConnection : public TDBConnection {
   std::unique_ptr<PGConnHandle> conn_;
   bool keepConnection_ = true;
   bool schemaChecked_ = false;
+  // What the catalog told of the tables (a table dropped and made again,
+  // as GroupsClean does, gets a new number).
   std::map<std::pair<unsigned, int>, ColumnInfo> columnInfo_;
+  std::map<unsigned, std::vector<std::string>> keyColumns_;
+  std::map<unsigned, std::string> tableNames_;
   bool inTransaction_ = false;
   std::set<TPGQuery*> queries_;
 };

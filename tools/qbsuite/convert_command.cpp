@@ -191,10 +191,11 @@ int ToShare(bool AJson) {
     if (qb::utils::FileExists(file)) {
       const std::string backups = Join(shared, "Backups");
       qb::utils::ForceDirectories(backups);
-      const std::string old = Join(backups, "Application" +
-                                                qb::utils::FormatDateTime("[yyyy-mm-dd hh.nn.ss]", qb::platform::Now(),
-                                                                          qb::platform::EnglishUsFormatSettings()) +
-                                                ".mdb");
+      const std::string stamp = "Application" + qb::utils::FormatDateTime("[yyyy-mm-dd hh.nn.ss]", qb::platform::Now(),
+                                                                          qb::platform::EnglishUsFormatSettings());
+      // A backup of the same second keeps its name; the older file takes the next free one.
+      std::string old = Join(backups, stamp + ".mdb");
+      for (int n = 2; qb::utils::FileExists(old) && n < 100; ++n) old = Join(backups, stamp + "_" + std::to_string(n) + ".mdb");
       if (!qb::platform::MoveFile(file, old)) throw EDatabaseError("cannot move the older " + file + " aside");
     }
     if (!qb::platform::MoveFile(partial, file)) throw EDatabaseError("cannot put the copy in place as " + file);
