@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "data/data_utils.h"
@@ -113,10 +114,20 @@ int Run(const Args& given) {
   return kOk;
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "KIND", "the kind of item: " + ItemKindNames());
+  Arg(c, "FILE", "record-text files, one item each (more than one may be given)");
+  Flag(c, "--shared", "add to the shared area instead of this computer's");
+  Value(c, "--replace", "NAME|ID", "update this item from one FILE, keeping its area");
+  Flag(c, "--json", "one JSON object per item added");
+  Example(c, "qbsuite add Favorite favorite.ini");
+}
+
 const Registrar registrar(kName,
                           "add KIND [--shared] [--json] [--replace NAME|ID] FILE...  adds or updates items "
                           "from record texts",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

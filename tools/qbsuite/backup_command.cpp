@@ -1,5 +1,6 @@
 // qbsuite backup: a consistent copy of the shared database into the shared
 // folder's "Backups", the four newest kept.
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "utils/files.h"
@@ -32,7 +33,13 @@ int Run(const Args& input) {
   return kOk;
 }
 
-const Registrar registrar(kName, "backup [--json]              back up the shared database", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite backup");
+}
+
+const Registrar registrar(kName, "backup [--json]              back up the shared database", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

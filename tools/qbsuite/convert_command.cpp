@@ -1,5 +1,6 @@
 // qbsuite convert --to-files|--to-db [--dry-run]: one storage conversion of
 // this computer's installation, or what it would do.
+#include "cli.h"
 #include "command.h"
 #include "data/app_db.h"
 #include "data/data_core.h"
@@ -130,9 +131,18 @@ int Run(const Args& input) {
   return toFiles ? ToFiles(dryRun, json) : ToDB(dryRun, json);
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--to-files", "keep the items in files");
+  Flag(c, "--to-db", "keep the items in the database");
+  Flag(c, "--dry-run", "only say what it would convert");
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite convert --to-db --dry-run");
+}
+
 const Registrar registrar("convert",
                           "convert --to-files|--to-db [--dry-run] [--json]  one storage conversion, or what it would do",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

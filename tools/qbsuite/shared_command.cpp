@@ -3,6 +3,7 @@
 // computer's configuration.
 #include <exception>
 
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "utils/string_list.h"
@@ -17,6 +18,9 @@ int Change(const Args& args) {
   const std::string& action = args[0];
   if (action == "set" && args.size() != 2) return UsageError(kName, "set needs the shared folder (\"\" for none)");
   if (action != "set" && args.size() != 1) return UsageError(kName, "unexpected argument '" + args[1] + "'");
+  if (action == "set")
+    if (const std::string problem = TextProblem("the shared folder", args[1], kPathLimit); !problem.empty())
+      return UsageError(kName, problem);
   qb::data::TDataCore& core = qb::data::DataCore();
   try {
     if (action == "set") core.SetSharedDir(args[1]);
@@ -24,6 +28,12 @@ int Change(const Args& args) {
   } catch (const std::exception& e) {
     return Failed(kName, "cannot write " + core.Config().FileName() + ": " + e.what());
   }
+  // A folder this computer cannot write to turns sharing off: kept as asked
+  // (the share may come back), but never reported as a plain success.
+  const std::string dir = core.GetSharedDir();
+  if (action != "disable" && !dir.empty() && !core.GetCanAccessSharedDir())
+    return Failed(kName, dir + " does not exist or this user cannot write to it; the setting is kept but "
+                             "sharing stays disabled until it can be reached (then: qbsuite shared enable)");
   return kOk;
 }
 
@@ -89,10 +99,21 @@ int Run(const Args& input) {
   return kOk;
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "print the result as JSON");
+  CLI::App& set = Action(c, "set", "set this computer's shared folder (\"\" for none)");
+  Arg(set, "DIR", "the shared folder");
+  Example(set, "qbsuite shared set '\\\\server\\share\\Quillbox'");
+  Example(Action(c, "disable", "stop using the shared folder on this computer"), "qbsuite shared disable");
+  Example(Action(c, "enable", "use the shared folder again"), "qbsuite shared enable");
+  Example(c, "qbsuite shared --json");
+}
+
 const Registrar registrar(kName,
                           "shared [--json] | set DIR | disable | enable\n"
                           "                               shared folder, access, administrators, feature switches",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite
