@@ -130,10 +130,6 @@ CLI::App& Tool() {
   if (built) return tool;
   built = true;
   SetUpTool(tool, "qbenv", "look into and set up an emulated Windows host");
-  tool.footer(
-      "qbenv COMMAND --help shows a command's options and an example.\n"
-      "The host lives in QB_HOST_ROOT (default: $XDG_DATA_HOME/quillbox-host).\n"
-      "Exit code 0 on success, 1 on failure, 2 on bad usage (reg: as Windows' reg).");
   for (const auto& [name, entry] : Entries()) {
     if (!entry.define) {
       RawCommand(tool, name, entry.synopsis, kRegUsage);
@@ -143,6 +139,11 @@ CLI::App& Tool() {
     sub->allow_extras();
     entry.define(*sub);
   }
+  // Set last: a command takes its tool's footer when it is added.
+  tool.footer(
+      "qbenv COMMAND --help shows a command's options and an example.\n"
+      "The host lives in QB_HOST_ROOT (default: $XDG_DATA_HOME/quillbox-host).\n"
+      "Exit code 0 on success, 1 on failure, 2 on bad usage (reg: as Windows' reg).");
   return tool;
 }
 

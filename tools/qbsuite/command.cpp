@@ -31,9 +31,6 @@ CLI::App& Tool() {
   if (tool) return *tool;
   tool = std::make_unique<CLI::App>();
   qb::cli::SetUpTool(*tool, "qbsuite", "the suite's data on this computer and its shared folder");
-  tool->footer(
-      "qbsuite COMMAND --help shows a command's options and an example.\n"
-      "Most commands take --json for output a script can parse.");
   for (const auto& [name, cmd] : Table()) {
     if (cmd.define == nullptr) {
       qb::cli::RawCommand(*tool, name, cmd.synopsis, "usage: qbsuite " + cmd.synopsis);
@@ -43,6 +40,10 @@ CLI::App& Tool() {
     sub->allow_extras();
     cmd.define(*sub);
   }
+  // Set last: a command takes its tool's footer when it is added.
+  tool->footer(
+      "qbsuite COMMAND --help shows a command's options and an example.\n"
+      "Most commands take --json for output a script can parse.");
   return *tool;
 }
 
