@@ -50,6 +50,10 @@ TEST_F(QbsuiteRefusalsTest, NamesTheStoreCannotKeepAreRefusedBeforeAnythingIsWri
   ASSERT_EQ(A({"init"}).exitCode, 0);
   const std::string longName(5000, 'n');
   const std::string longPath = "C:\\" + std::string(300, 'p');
+  // Two record texts: the first fine, the second's name too long; neither is stored.
+  const std::string favorite = (root_ / "fine.ini").string(), longFavorite = (root_ / "long.ini").string();
+  WriteFile(favorite, "[Favorite]\r\nName=Fine\r\n");
+  WriteFile(longFavorite, "[Favorite]\r\nName=" + std::string(300, 'f') + "\r\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -64,6 +68,7 @@ TEST_F(QbsuiteRefusalsTest, NamesTheStoreCannotKeepAreRefusedBeforeAnythingIsWri
       {{"jobs", "add", "Job", "C:\\In", "--dest", "C:\\\xE9t\xE9"}, "a destination folder is not UTF-8"},
       {{"jobs", "add", "Job", "C:\\In", "--types"}, "--types needs a value"},
       {{"shared", "set", "\\\\server\\\xFF"}, "the shared folder is not UTF-8"},
+      {{"add", "Favorite", favorite, longFavorite}, "long.ini: the name has 300 characters; at most 255"},
   };
   const auto before = Files();
   for (const auto& c : cases) {
@@ -74,9 +79,15 @@ TEST_F(QbsuiteRefusalsTest, NamesTheStoreCannotKeepAreRefusedBeforeAnythingIsWri
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
-  EXPECT_EQ(Files(), before);
+  const auto after = Files();
+  for (const auto& [path, bytes] : after) {
+    const auto was = before.find(path);
+    EXPECT_TRUE(was != before.end() && was->second == bytes) << path << " written";
+  }
+  for (const auto& [path, bytes] : before) EXPECT_TRUE(after.count(path)) << path << " removed";
   EXPECT_EQ(SuiteJson(hostA_, {"cabinets"}), json::array());
   EXPECT_EQ(SuiteJson(hostA_, {"jobs"}), json::array());
+  EXPECT_EQ(SuiteJson(hostA_, {"items", "Favorite"}), json::array());
   // Exactly at the limits is kept: a 255-character name (a 4-byte character counts two).
   std::string atLimit = std::string(253, 'x') + "\xF0\x9F\x93\x81";
   EXPECT_EQ(A({"cabinets", "add", atLimit, "C:\\Letters"}).exitCode, 0);

@@ -12,6 +12,9 @@ namespace {
 // Marks a command whose arguments are its own business.
 constexpr const char* kRawGroup = "Raw";
 
+// A value option, not a flag (the help flag reports a type size too).
+bool TakesValue(const CLI::Option& opt) { return opt.get_expected_min() > 0 && opt.get_type_size() > 0; }
+
 bool IsOptionWord(const std::string& word) {
   if (word.size() < 2 || word[0] != '-') return false;
   // A negative number is a value, not an option.
@@ -58,13 +61,17 @@ void Overview(const CLI::App& tool, std::FILE* out) {
   std::fprintf(out, "%s\n", tool.get_footer().c_str());
 }
 
-// A value option's name anywhere in the tool: "--opt=value" becomes two words.
-void CollectValueOptions(const CLI::App& app, std::set<std::string>& names) {
+// The option names anywhere below a command: those that take a value
+// ("--opt=value" becomes two words) and all of them.
+void CollectOptions(const CLI::App& app, std::set<std::string>& values, std::set<std::string>& all) {
   for (const CLI::Option* opt : app.get_options())
-    if (opt->nonpositional() && opt->get_type_size() > 0)
-      for (const auto& l : opt->get_lnames()) names.insert("--" + l);
+    if (opt->nonpositional())
+      for (const auto& l : opt->get_lnames()) {
+        all.insert("--" + l);
+        if (TakesValue(*opt)) values.insert("--" + l);
+      }
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-    CollectValueOptions(*sub, names);
+    CollectOptions(*sub, values, all);
 }
 
 }  // namespace
@@ -151,8 +158,8 @@ Outcome Parse(CLI::App& tool, int argc, const char* const* argv) {
     return outcome;
   }
 
-  std::set<std::string> valueOptions;
-  CollectValueOptions(*command, valueOptions);
+  std::set<std::string> valueOptions, allOptions;
+  CollectOptions(*command, valueOptions, allOptions);
   std::vector<std::string> split;
   for (const auto& a : args) {
     const auto eq = a.find('=');
@@ -163,6 +170,14 @@ Outcome Parse(CLI::App& tool, int argc, const char* const* argv) {
       split.push_back(a);
     }
   }
+
+  // An option followed by another option instead of its value: CLI11 would
+  // let the command take "--next" as the value.
+  for (std::size_t i = 0; i < split.size(); ++i)
+    if (valueOptions.count(split[i]) && (i + 1 == split.size() || allOptions.count(split[i + 1]))) {
+      outcome.exitCode = Usage(prefix, split[i] + " needs a value");
+      return outcome;
+    }
 
   std::vector<std::string> reversed(split.rbegin(), split.rend());
   reversed.push_back(name);
@@ -264,7 +279,7 @@ void CompletionCases(const CLI::App& app, const std::string& path, std::string& 
   words += "    '" + path + "') echo '" + list + "' ;;\n";
   std::string takes;
   for (const CLI::Option* opt : app.get_options())
-    if (opt->nonpositional() && opt->get_type_size() > 0)
+    if (opt->nonpositional() && TakesValue(*opt))
       for (const auto& l : opt->get_lnames()) takes += (takes.empty() ? "" : "|") + ("--" + l);
   if (!takes.empty()) values += "    '" + path + "') case \"$2\" in " + takes + ") return 0 ;; esac ;;\n";
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))

@@ -116,7 +116,7 @@ const std::map<std::string, Entry>& Entries() {
       {"completion",
        {"completion bash              a bash completion script for qbenv",
         [](CLI::App& c) {
-          Action(c, "bash", "print a bash completion script");
+          Example(Action(c, "bash", "print a bash completion script"), "qbenv completion bash > qbenv.bash");
           Example(c, "source <(qbenv completion bash)");
         },
         CompletionCommand}},

@@ -70,6 +70,14 @@ int Run(const Args& given) {
     if (target == nullptr) return Failed(kName, "no " + args[0] + " '" + replace + "' that this user can see");
     shared = target->Shared();
   }
+  // Every name is checked before the first item is written.
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::unique_ptr<TDataItem> item = kind.NewItem();
+    DataUtils().DataTextToPData(*type, texts[i], item->PData());
+    if (const std::string problem = TextProblem(args[i + 1] + ": the name", item->Name(), kNameLimit);
+        !problem.empty())
+      return UsageError(kName, problem);
+  }
   nlohmann::json out = nlohmann::json::array();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& source = args[i + 1];

@@ -15,7 +15,7 @@ int Run(const Args& args) {
 }
 
 void Define(CLI::App& c) {
-  qb::cli::Action(c, "bash", "print a bash completion script");
+  qb::cli::Example(qb::cli::Action(c, "bash", "print a bash completion script"), "qbsuite completion bash > qbsuite.bash");
   qb::cli::Example(c, "source <(qbsuite completion bash)");
 }
 
