@@ -25,7 +25,8 @@ class QbsuiteRefusalsTest : public TwoComputersTest {
     std::map<std::string, std::string> files;
     for (const fs::path& root : {hostA_, unc_})
       for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() && e.path().filename() != "processes.lock" &&
+        // The host's own logs and process table change with every program run.
+        if (e.is_regular_file() && e.path().extension() != ".log" && e.path().filename() != "processes.lock" &&
             e.path().parent_path().filename() != "processes")
           files[e.path().string()] = ReadFile(e.path());
     return files;

@@ -124,8 +124,7 @@ Outcome Parse(CLI::App& tool, int argc, const char* const* argv) {
   outcome.kind = Outcome::kExit;
   const std::string toolName = tool.get_name();
   if (argc < 2) {
-    Overview(tool, stderr);
-    outcome.exitCode = 2;
+    outcome.exitCode = Usage("usage: " + toolName + " COMMAND [ARGS]", toolName + " --help lists the commands");
     return outcome;
   }
   const std::string name = argv[1];
