@@ -8,10 +8,11 @@ scripts/install-deps.sh
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 dir=${BUILD_DIR:-build}
-extra=()
+# Tests on, whatever a first run of scripts/qblog.sh configured.
+extra=(-DQB_BUILD_TESTS=ON -DQB_BUILD_BENCH=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=${BUILD_DIR:-build-asan}
-  extra=(-DQB_SANITIZE=ON -DQB_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  extra=(-DQB_BUILD_TESTS=ON -DQB_SANITIZE=ON -DQB_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir"

@@ -5,6 +5,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -197,6 +198,12 @@ TCustomDB::TCustomDB(const std::string& ADBName, bool AShared) : FShared(AShared
   Initialize("");
 }
 
+namespace {
+std::atomic<bool> g_administersSharedDatabase{false};
+}  // namespace
+
+void TCustomDB::SetAdministersSharedDatabase(bool AValue) { g_administersSharedDatabase = AValue; }
+
 std::string TCustomDB::TemplatePath(const std::string& ADBName) {
   return Join(suite::GetExeDir(), utils::AddNameSuffix(ADBName, "_Blank"));
 }
@@ -211,7 +218,7 @@ std::string TCustomDB::LocateByName() {
   const bool admin = suite::IsQuillboxAdminApp();
   if (utils::DirExists(shared)) {
     std::string path = Join(shared, FDBName);
-    if (!admin && !utils::FileExists(path)) return {};
+    if (!admin && !g_administersSharedDatabase && !utils::FileExists(path)) return {};
     return path;
   }
   if (admin) return {};

@@ -140,6 +140,10 @@ class TCustomDB : public TDBCore {
 
   // The blank template of a database name beside the running executable.
   static std::string TemplatePath(const std::string& ADBName);
+  // The suite's administration tool creates the shared database from its
+  // template; another program that administers the suite (qbsuite) says so
+  // once at its start.
+  static void SetAdministersSharedDatabase(bool AValue);
 
  protected:
   // Runs one statement in its own transaction; false (rolled back) on failure.

@@ -105,7 +105,13 @@ bool TNaming::HasFolderInExp() const { return FData.Name.find(std::string(kOpen)
 
 std::string TNaming::FormattedDate(const std::string& AParam, TDateTime ADate) const {
   if (ADate == 0) return {};
-  return utils::FormatDateTimeForName(utils::CleanName(AParam), ADate, true);
+  // The format is cleaned, but the locale's own separators can still bring a
+  // character no file name may hold (the short time's ":"); each becomes "-",
+  // as the date's "/" does.
+  std::string text = utils::FormatDateTimeForName(utils::CleanName(AParam), ADate, true);
+  for (char& c : text)
+    if (std::string_view("\\:*?\"<>|").find(c) != std::string_view::npos) c = '-';
+  return text;
 }
 
 std::string TNaming::DrawerName() const {

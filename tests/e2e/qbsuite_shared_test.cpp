@@ -75,7 +75,10 @@ TEST_F(TwoComputersTest, ALongLivedProcessSeesAConfigurationChangeAtOnce) {
   ASSERT_EQ(core.GetSharedDir(), kShare);
   ASSERT_FALSE(core.GetSharedDisabled());
   // Another process of A points the configuration elsewhere, within the same second.
-  ASSERT_EQ(Suite(hostA_, {"shared", "set", "\\\\server\\moved"}).exitCode, 0);
+  // Not there yet: kept as asked, but said (exit 1), and sharing is off.
+  const ProcessResult moved = Suite(hostA_, {"shared", "set", "\\\\server\\moved"});
+  ASSERT_EQ(moved.exitCode, 1);
+  EXPECT_NE(moved.err.find("sharing stays disabled"), std::string::npos) << moved.err;
   EXPECT_EQ(core.GetSharedDir(), "\\\\server\\moved");
   EXPECT_TRUE(core.GetSharedDisabled());
   fs::create_directories(unc_ / "server/moved");

@@ -64,6 +64,7 @@ TEST_F(NamingTest, EveryFieldKind) {
       {F("DATE CREATED yyyy"), TestPath("C:\\Nowhere"), "2001"},
       {F("DATE MODIFIED yyyy"), TestPath("C:\\Nowhere"), ""},  // neither file nor date: empty, so no name
       {F("DATE hh:nn"), TestPath("C:\\Docs"), "0506"},         // forbidden characters leave the format
+      {F("DATE t"), TestPath("C:\\Docs"), "5-06 AM"},          // and the locale's ":" leaves the name
       {F("BARCODE 3") + "_" + F("ZONE Total") + "_" + F("TEXT Invoice No"), TestPath("C:\\Docs"), "bc3_znTotal_txInvoice No"},
       {F("UNKNOWN"), TestPath("C:\\Docs"), ""},
       // «INC n» sets the digits and gives nothing itself.

@@ -18,7 +18,7 @@ int ClickCommand(const Args& args) {
     window.reset();
   }
   if (!window) {
-    std::fputs("usage: qbenv click HWND X Y\n", stderr);
+    std::fputs("qbenv click: usage: qbenv click HWND X Y\n", stderr);
     return 1;
   }
   if (!qb::platform::IsWindow(*window) || !qb::platform::emu::SendClick(*window, x, y)) {

@@ -24,7 +24,7 @@ int ComCommand(const Args& args) {
     }
     return 0;
   }
-  std::fputs("qbenv: bad usage; usage: qbenv com register PROGID [--fails] | unregister PROGID\n", stderr);
+  std::fputs("qbenv com: usage: qbenv com register PROGID [--fails] | unregister PROGID\n", stderr);
   return 2;
 }
 

@@ -8,7 +8,7 @@ namespace qbenv {
 int KeysCommand(const Args& args) {
   auto window = args.size() == 2 ? ParseWindowHandle(args[0]) : std::nullopt;
   if (!window) {
-    std::fputs("usage: qbenv keys HWND KEYS\n", stderr);
+    std::fputs("qbenv keys: usage: qbenv keys HWND KEYS\n", stderr);
     return 1;
   }
   std::string error;

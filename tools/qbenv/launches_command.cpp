@@ -12,7 +12,7 @@ int LaunchesCommand(const Args& args) {
     return 0;
   }
   if (!args.empty()) {
-    std::fputs("qbenv: bad usage; usage: qbenv launches [--clear]\n", stderr);
+    std::fputs("qbenv launches: usage: qbenv launches [--clear]\n", stderr);
     return 2;
   }
   // api, verb, file, parameters, folder, show command, result code

@@ -12,7 +12,7 @@ int MessagesCommand(const Args& args) {
     return 0;
   }
   if (!args.empty()) {
-    std::fputs("qbenv: bad usage; usage: qbenv messages [--clear]\n", stderr);
+    std::fputs("qbenv messages: usage: qbenv messages [--clear]\n", stderr);
     return 2;
   }
   for (const auto& message : qb::platform::ReadMessageLog())

@@ -9,7 +9,7 @@ namespace qbenv {
 // separated by tabs.
 int ProcessesCommand(const Args& args) {
   if (!args.empty()) {
-    std::fputs("qbenv: bad usage; usage: qbenv processes\n", stderr);
+    std::fputs("qbenv processes: usage: qbenv processes\n", stderr);
     return 2;
   }
   for (const auto& p : qb::platform::EnumProcesses())

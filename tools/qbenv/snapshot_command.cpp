@@ -8,7 +8,7 @@ namespace qbenv {
 int SnapshotCommand(const Args& args) {
   auto window = args.size() == 2 ? ParseWindowHandle(args[0]) : std::nullopt;
   if (!window) {
-    std::fputs("usage: qbenv snapshot HWND FILE.png\n", stderr);
+    std::fputs("qbenv snapshot: usage: qbenv snapshot HWND FILE.png\n", stderr);
     return 1;
   }
   std::string error;

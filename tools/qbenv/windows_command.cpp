@@ -10,7 +10,7 @@ namespace qbenv {
 // process id and title, separated by tabs.
 int WindowsCommand(const Args& args) {
   if (!args.empty()) {
-    std::fputs("qbenv: bad usage; usage: qbenv windows\n", stderr);
+    std::fputs("qbenv windows: usage: qbenv windows\n", stderr);
     return 2;
   }
   for (const auto& w : qb::platform::ListDesktopWindows())

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "command.h"
 #include "damage_report.h"
 #include "data/data_core.h"
@@ -77,6 +78,14 @@ int Run(const Args& given) {
     if (target == nullptr) return Failed(kName, "no " + args[0] + " '" + replace + "' that this user can see");
     shared = target->Shared();
   }
+  // Every name is checked before the first item is written.
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::unique_ptr<TDataItem> item = kind.NewItem();
+    DataUtils().DataTextToPData(*type, texts[i], item->PData());
+    if (const std::string problem = TextProblem(args[i + 1] + ": the name", item->Name(), kNameLimit);
+        !problem.empty())
+      return UsageError(kName, problem);
+  }
   nlohmann::json out = nlohmann::json::array();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& source = args[i + 1];
@@ -129,10 +138,20 @@ int Run(const Args& given) {
   return kOk;
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "KIND", "the kind of item: " + ItemKindNames());
+  Arg(c, "FILE", "record-text files, one item each (more than one may be given)");
+  Flag(c, "--shared", "add to the shared area instead of this computer's");
+  Value(c, "--replace", "NAME|ID", "update this item from one FILE, keeping its area");
+  Flag(c, "--json", "one JSON object per item added");
+  Example(c, "qbsuite add Favorite favorite.ini");
+}
+
 const Registrar registrar(kName,
                           "add KIND [--shared] [--json] [--replace NAME|ID] FILE...  adds or updates items "
                           "from record texts",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

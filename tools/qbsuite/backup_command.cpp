@@ -1,6 +1,7 @@
 // qbsuite backup: a consistent copy of the shared database into the shared
 // folder's "Backups", the four newest kept. With a database server chosen,
 // the copy is a snapshot of the server's tables in the share's file format.
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "data/pg_connection.h"
@@ -36,7 +37,13 @@ int Run(const Args& input) {
   return kOk;
 }
 
-const Registrar registrar(kName, "backup [--json]              back up the shared database", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite backup");
+}
+
+const Registrar registrar(kName, "backup [--json]              back up the shared database", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

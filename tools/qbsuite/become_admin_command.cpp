@@ -1,5 +1,6 @@
 // qbsuite become-admin: adds the current Windows user to the administrators
 // of the shared folder.
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "utils/system_utils.h"
@@ -26,7 +27,13 @@ int Run(const Args& input) {
   return kOk;
 }
 
-const Registrar registrar("become-admin", "become-admin [--json]        add the current user to the administrators", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite become-admin");
+}
+
+const Registrar registrar("become-admin", "become-admin [--json]        add the current user to the administrators", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

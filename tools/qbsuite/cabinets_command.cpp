@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "command.h"
 #include "data/write_failures.h"
 #include "damage_report.h"
 #include "item_kinds.h"
+#include "data/data_core.h"
 #include "organise/cabinets.h"
 #include "utils/files.h"
 #include "utils/strings.h"
@@ -92,6 +94,16 @@ int Add(TCabinets& cabs, Args args, bool json) {
   if (!drawers.empty() && !advanced) return UsageError(kName, "only an advanced cabinet keeps a list of drawers");
   const std::string& name = args[0];
   if (qb::utils::Trim(name).empty()) return UsageError(kName, "a cabinet needs a name");
+  // Refused before anything is written: a name or folder the store or
+  // Windows cannot keep whole would be lost after the ID was printed.
+  std::string problem = TextProblem("the cabinet's name", name, kNameLimit);
+  if (problem.empty()) problem = TextProblem("the cabinet's folder", args[1], kPathLimit);
+  if (problem.empty()) problem = TextProblem("the index folder", indexPath, kPathLimit);
+  for (const auto& [drawerName, folder] : drawers) {
+    if (problem.empty()) problem = TextProblem("the drawer's name", drawerName, kNameLimit);
+    if (problem.empty()) problem = TextProblem("the drawer's folder", folder, kPathLimit);
+  }
+  if (!problem.empty()) return UsageError(kName, problem);
   if (cabs.NameExists(name)) return Failed(kName, "a cabinet named '" + name + "' exists already");
   // Nothing is written beside a store that could not be read whole.
   if (AnyDamagedFile()) return Failed(kName, "nothing stored: a store of cabinets is damaged (qbsuite check --repair keeps what reads)");
@@ -126,7 +138,20 @@ int Share(TCabinets& cabs, const Args& args) {
   TCabinet* cab = cabs.Get_Item(args[0]);
   if (cab == nullptr) return Failed(kName, "no cabinet named '" + args[0] + "'");
   if (cab->Shared()) return Failed(kName, "'" + cab->Name() + "' is shared already");
+  const std::string name = cab->Name();
   if (!cabs.ShareCabinet(cab)) return Failed(kName, "could not share '" + args[0] + "'");
+  // The shared area may have refused it silently; read the lists back.
+  TCabinets reread;
+  reread.LoadCabinets();
+  const auto* now = reread.GetSharedItem(name);
+  if (now == nullptr || now->ID() <= 0) {
+    qb::data::TDataCore& core = qb::data::DataCore();
+    const std::string dir = core.GetSharedDir();
+    std::string why = dir.empty() ? "no shared folder is set (qbsuite shared set DIR)"
+                      : core.GetSharedDisabled() ? "sharing is disabled or " + dir + " cannot be written"
+                                                 : "the shared database in " + dir + " cannot be written";
+    return Failed(kName, "could not share '" + name + "': " + why + "; it stays local");
+  }
   return kOk;
 }
 
@@ -155,10 +180,31 @@ int Run(const Args& given) {
   return UsageError(kName, "unknown action '" + action + "' (add, share, delete)");
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "one JSON object per cabinet");
+  CLI::App& add = Action(c, "add", "create a cabinet over a folder");
+  Arg(add, "NAME", "the cabinet's name (a folder name: at most 255 characters)");
+  Arg(add, "FOLDER", "the folder that holds its documents");
+  Flag(add, "--advanced", "an advanced cabinet (a list of drawers)");
+  Flag(add, "--shared", "in the shared area");
+  Flag(add, "--show-files", "show files that are not documents");
+  Value(add, "--index-path", "DIR", "where its index lives");
+  Value(add, "--drawer", "NAME=FOLDER", "a drawer of an advanced cabinet", true);
+  Example(add, "qbsuite cabinets add Letters 'C:\\Letters' --shared");
+  CLI::App& share = Action(c, "share", "move a cabinet to the shared area");
+  Arg(share, "NAME", "the cabinet");
+  Example(share, "qbsuite cabinets share Letters");
+  CLI::App& del = Action(c, "delete", "delete a cabinet (its documents stay in its folder)");
+  Arg(del, "NAME", "the cabinet");
+  Example(del, "qbsuite cabinets delete Letters");
+  Example(c, "qbsuite cabinets --json");
+}
+
 const Registrar registrar(kName,
                           "cabinets [add NAME FOLDER [options] | share NAME | delete NAME] [--json]  cabinets, "
                           "their folders and index state",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+
+#include "cli.h"
+#include "platform/text.h"
 
 namespace qbsuite {
 
@@ -16,7 +20,32 @@ Registrar::Registrar(const char* name, const char* synopsis, RunFn run) {
   Table()[name] = Command{name, synopsis, run};
 }
 
+Registrar::Registrar(const char* name, const char* synopsis, RunFn run, DefineFn define) {
+  Table()[name] = Command{name, synopsis, run, define};
+}
+
 const std::map<std::string, Command>& Commands() { return Table(); }
+
+CLI::App& Tool() {
+  static std::unique_ptr<CLI::App> tool;
+  if (tool) return *tool;
+  tool = std::make_unique<CLI::App>();
+  qb::cli::SetUpTool(*tool, "qbsuite", "the suite's data on this computer and its shared folder");
+  for (const auto& [name, cmd] : Table()) {
+    if (cmd.define == nullptr) {
+      qb::cli::RawCommand(*tool, name, cmd.synopsis, "usage: qbsuite " + cmd.synopsis);
+      continue;
+    }
+    CLI::App* sub = tool->add_subcommand(name, cmd.synopsis);
+    sub->allow_extras();
+    cmd.define(*sub);
+  }
+  // Set last: a command takes its tool's footer when it is added.
+  tool->footer(
+      "qbsuite COMMAND --help shows a command's options and an example.\n"
+      "Most commands take --json for output a script can parse.");
+  return *tool;
+}
 
 int UsageError(const std::string& command, const std::string& message) {
   std::fprintf(stderr, "qbsuite %s: %s\n", command.c_str(), message.c_str());
@@ -26,6 +55,19 @@ int UsageError(const std::string& command, const std::string& message) {
 int Failed(const std::string& command, const std::string& message) {
   std::fprintf(stderr, "qbsuite %s: %s\n", command.c_str(), message.c_str());
   return kFailed;
+}
+
+std::string TextProblem(const std::string& what, const std::string& text, std::size_t limit) {
+  if (!qb::platform::IsValidUtf8(text)) return what + " is not UTF-8 text; nothing was stored";
+  std::size_t units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+    units += c >= 0xF0 ? 2 : 1;        // beyond the BMP: a surrogate pair
+  }
+  if (units > limit)
+    return what + " has " + std::to_string(units) + " characters; at most " + std::to_string(limit) +
+           " are kept, so nothing was stored";
+  return {};
 }
 
 bool TakeFlag(Args& args, const std::string& flag) {

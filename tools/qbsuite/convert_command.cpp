@@ -4,6 +4,7 @@
 // and a database server, and record the choice on this computer.
 #include <algorithm>
 
+#include "cli.h"
 #include "command.h"
 #include "data/app_db.h"
 #include "data/data_core.h"
@@ -241,10 +242,21 @@ int Run(const Args& input) {
   return toFiles ? ToFiles(dryRun, json) : ToDB(dryRun, json);
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--to-files", "keep the items in files");
+  Flag(c, "--to-db", "keep the items in the database");
+  Flag(c, "--dry-run", "only say what it would convert");
+  Value(c, "--to-server", "URI", "copy the shared database to this server and use it there");
+  Flag(c, "--to-share", "copy the server's shared database back into the share's file");
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite convert --to-db --dry-run");
+}
+
 const Registrar registrar("convert",
                           "convert --to-files|--to-db [--dry-run] [--json]  one storage conversion, or what it would do\n"
                           "convert --to-server URI | --to-share [--json]  move the shared database to a server or back",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

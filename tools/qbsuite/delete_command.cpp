@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli.h"
 #include "command.h"
 #include "data/app_db.h"
 #include "data/data_core.h"
@@ -46,7 +47,14 @@ int Run(const Args& given) {
   return kOk;
 }
 
-const Registrar registrar(kName, "delete KIND NAME|ID  deletes an item and its stored data", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "KIND", "the kind of item: " + ItemKindNames());
+  Arg(c, "NAME|ID", "the item");
+  Example(c, "qbsuite delete Favorite 'My letters'");
+}
+
+const Registrar registrar(kName, "delete KIND NAME|ID  deletes an item and its stored data", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

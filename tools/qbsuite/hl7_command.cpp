@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli.h"
 #include "command.h"
 #include "data/data_utils.h"
 #include "item_text_input.h"
@@ -56,8 +57,16 @@ int Run(const Args& given) {
   return kOk;
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Value(c, "--to-pid", "FILE", "patient data file to a PID segment");
+  Value(c, "--from-pid", "TEXT", "a PID segment to patient data");
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite hl7 --from-pid 'PID|1||12345||Doe^Jane'");
+}
+
 const Registrar registrar(kName, "hl7 --to-pid FILE | --from-pid TEXT [--json]  patient data and HL7 PID segments",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli.h"
 #include "command.h"
 #include "item_kinds.h"
 #include "organise/cabinets.h"
@@ -58,8 +59,15 @@ int Run(const Args& given) {
   return result;
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "NAME", "cabinets to index (more than one may be given; none: every one that takes part)");
+  Flag(c, "--full", "rebuild the index from scratch");
+  Example(c, "qbsuite index Letters");
+}
+
 const Registrar registrar(kName, "index [--full] [NAME...]  starts the indexer for cabinets this computer may index",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

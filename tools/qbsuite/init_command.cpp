@@ -2,6 +2,7 @@
 // with its status lines as it goes, then what was loaded and converted.
 #include <cstdio>
 
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "data/data_items.h"
@@ -61,8 +62,15 @@ int Run(const Args& input) {
   return kOk;
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--convert", "also run the storage conversions the data asks for");
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite init");
+}
+
 const Registrar registrar("init", "init [--convert] [--json]    the data initialisation of a suite application",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

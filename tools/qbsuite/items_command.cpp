@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "command.h"
 #include "item_kinds.h"
 
@@ -64,13 +65,30 @@ int Run(const Args& given) {
   std::size_t width = 4;
   for (TDataItem* item : items) width = std::max(width, item->Name().size());
   std::printf("%-6s  %-6s  %-*s  %s\n", "ID", "Area", static_cast<int>(width), "Name", groupsTitle);
-  for (TDataItem* item : items)
-    std::printf("%-6d  %-6s  %-*s  %s\n", item->IDEx(), AreaName(*item), static_cast<int>(width),
-                item->Name().c_str(), JoinGroups(GroupsOf(list, *item)).c_str());
+  // An item with no stored row (its area's database could not be reached
+  // or made) has no ID that show or delete could find: say so, not 10000.
+  bool unstored = false;
+  for (TDataItem* item : items) {
+    const bool stored = item->ID() > 0;
+    unstored = unstored || !stored;
+    std::printf("%-6s  %-6s  %-*s  %s\n", stored ? std::to_string(item->IDEx()).c_str() : "-", AreaName(*item),
+                static_cast<int>(width), item->Name().c_str(), JoinGroups(GroupsOf(list, *item)).c_str());
+  }
+  if (unstored) std::printf("(-: not stored; its area's database cannot be reached or made, see qbsuite shared)\n");
   return kOk;
 }
 
-const Registrar registrar(kName, "items KIND [--shared] [--json]  a kind's items as this user sees them", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "KIND", "the kind of item: " + ItemKindNames());
+  Flag(c, "--shared", "only the shared area's items");
+  Flag(c, "--json", "one JSON object per item");
+  Note(c, "Items live in the settings store (the database or the settings files). The converter's own\n"
+          "jobs are in its jobs file: see qbsuite jobs, not items ConvertJob.");
+  Example(c, "qbsuite items Cabinet --json");
+}
+
+const Registrar registrar(kName, "items KIND [--shared] [--json]  a kind's items as this user sees them", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

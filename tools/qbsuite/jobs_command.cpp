@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "command.h"
 #include "damage_report.h"
 #include "data/data_core.h"
@@ -16,6 +17,7 @@
 #include "organise/convert_jobs.h"
 #include "platform/datetime.h"
 #include "suite/my_file.h"
+#include "suite/suite_env.h"
 #include "utils/convert.h"
 #include "utils/datetime.h"
 #include "utils/files.h"
@@ -94,25 +96,32 @@ int Add(Args args) {
   qb::organise::TRecConvertJob r = qb::organise::DefaultConvertJobRecord();
   std::string value;
   bool missing = false;
-  if (TakeOption(args, "--types", value, missing)) r.SourceFileExts = value;
-  if (TakeOption(args, "--batch", value, missing)) {
+  // Each call clears its own flag; any option without its value is bad usage.
+  auto option = [&](const char* name) {
+    bool m = false;
+    const bool given = TakeOption(args, name, value, m);
+    missing = missing || m;
+    return given;
+  };
+  if (option("--types")) r.SourceFileExts = value;
+  if (option("--batch")) {
     r.UseBatchDir = true;
     r.BatchDir = value;
   }
-  if (TakeOption(args, "--backup", value, missing)) r.BackupDir = value;
-  if (TakeOption(args, "--priority", value, missing)) {
+  if (option("--backup")) r.BackupDir = value;
+  if (option("--priority")) {
     const auto priority = qb::utils::TryStrToInt(value);
     if (!priority || *priority < 0 || *priority > 3) return UsageError(kName, "--priority takes 0 to 3");
     r.PriorityID = *priority;
   }
-  if (TakeOption(args, "--every", value, missing)) {
+  if (option("--every")) {
     const auto minutes = qb::utils::TryStrToInt(value);
     if (!minutes || *minutes < 1) return UsageError(kName, "--every takes a number of minutes");
     r.SchedulePeriod = 1;
     r.ScheduleInterval = *minutes;
   }
   if (TakeFlag(args, "--no-recurse")) r.Recurse = false;
-  while (TakeOption(args, "--dest", value, missing)) {
+  while (option("--dest")) {
     qb::organise::TRecDestination d;
     d.MainDir = value;
     d.FileTypeID = 8;
@@ -123,6 +132,16 @@ int Add(Args args) {
   if (args.size() != 2 || qb::utils::Trim(args[0]).empty())
     return UsageError(kName, "usage: qbsuite jobs add NAME SOURCE [--types EXTS] [--dest DIR]... [--batch DIR] "
                              "[--backup DIR] [--priority N] [--no-recurse] [--every MINUTES]");
+  // Refused before anything is written: the jobs file would keep a name or
+  // folder that later commands cannot find again.
+  std::string problem = TextProblem("the job's name", args[0], kNameLimit);
+  if (problem.empty()) problem = TextProblem("the source folder", args[1], kPathLimit);
+  if (problem.empty()) problem = TextProblem("the file types", r.SourceFileExts, kNameLimit);
+  if (problem.empty()) problem = TextProblem("the batch folder", r.BatchDir, kPathLimit);
+  if (problem.empty()) problem = TextProblem("the backup folder", r.BackupDir, kPathLimit);
+  for (const auto& d : r.Destinations)
+    if (problem.empty()) problem = TextProblem("a destination folder", d.MainDir, kPathLimit);
+  if (!problem.empty()) return UsageError(kName, problem);
   r.Name = args[0];
   r.SourceDir = args[1];
   TConvertJobs& jobs = LoadedJobs();
@@ -198,6 +217,34 @@ int Collect(Args args) {
   return kOk;
 }
 
+// Why each queued input was held back, one line each, by the rules a
+// converter applies when it takes the next input.
+void ExplainWaiting(TConvertJobs& jobs, bool singleThread) {
+  for (int i = 0; i < jobs.Count(); ++i) {
+    TConvertJob* job = jobs.GetJob(i);
+    if (job == nullptr) continue;
+    std::string text;
+    if (!qb::utils::LoadTextFile(job->GetPathQueueList(), text)) continue;
+    qb::utils::TStringList lines;
+    lines.SetText(text);
+    for (const std::string& line : lines.Strings()) {
+      const std::string path = line.substr(0, line.find('|'));
+      if (qb::utils::Trim(path).empty()) continue;
+      std::string why;
+      const std::int64_t age = qb::utils::GetFileAgeSeconds(path);
+      if (!job->Enabled()) why = "the job is disabled";
+      else if (age < 0) why = "the file is gone (dropped at the next take)";
+      else if (!job->InBatchMode() && age <= 30)
+        why = "it is " + std::to_string(age) + " s old; a watched folder's files wait until they are 30 s old";
+      else if (qb::utils::IsFileInUse(path)) why = "another program has it open";
+      else if (singleThread && !qb::suite::IsPDFFile(path) && !qb::suite::IsImageFile(path))
+        why = "a single-thread converter takes only PDF and image files";
+      else why = "ready";
+      std::printf("%s\t%s\twaits: %s\n", path.c_str(), job->Name().c_str(), why.c_str());
+    }
+  }
+}
+
 int Next(Args args, bool json) {
   const bool singleThread = TakeFlag(args, "--single-thread");
   if (!args.empty()) return UsageError(kName, "usage: qbsuite jobs next [--single-thread] [--json]");
@@ -205,7 +252,11 @@ int Next(Args args, bool json) {
   int count = 0;
   bool modified = false;
   const qb::data::TRecInput input = jobs.GetNextInput(singleThread, count, modified);
-  if (input.Path.empty()) return Failed(kName, "no input is waiting (" + std::to_string(count) + " queued, not ready)");
+  if (input.Path.empty()) {
+    // For a person, each queued input with the rule that holds it back.
+    if (!json) ExplainWaiting(jobs, singleThread);
+    return Failed(kName, "no input is waiting (" + std::to_string(count) + " queued, not ready)");
+  }
   if (json) {
     nlohmann::ordered_json out;
     out["Path"] = input.Path;
@@ -272,9 +323,47 @@ int Run(const Args& given) {
   return UsageError(kName, kUsage);
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "one JSON object per job");
+  CLI::App& add = Action(c, "add", "create a convert job");
+  Arg(add, "NAME", "the job's name");
+  Arg(add, "SOURCE", "the folder it takes input from");
+  Value(add, "--types", "EXTS", "file types it takes, comma-separated (PDF,TIF)");
+  Value(add, "--dest", "DIR", "a destination folder", true);
+  Value(add, "--batch", "DIR", "the batch folder");
+  Value(add, "--backup", "DIR", "where inputs are kept after conversion");
+  Value(add, "--priority", "0-3", "the job's priority");
+  Value(add, "--every", "MIN", "run every MIN minutes");
+  Flag(add, "--no-recurse", "only the source folder itself, not its sub-folders");
+  Example(add, "qbsuite jobs add Scans 'C:\\Scans' --types PDF,TIF --dest 'C:\\Letters'");
+  CLI::App& del = Action(c, "delete", "delete a job");
+  Arg(del, "NAME", "the job");
+  Example(del, "qbsuite jobs delete Scans");
+  CLI::App& verify = Action(c, "verify", "check every job; exit 1 on an error");
+  Example(verify, "qbsuite jobs verify");
+  CLI::App& collect = Action(c, "collect", "queue the source (or batch) folder's new files");
+  Arg(collect, "ID|NAME", "the job");
+  Value(collect, "--limit", "N", "queue at most N files");
+  Example(collect, "qbsuite jobs collect Scans --limit 10");
+  CLI::App& next = Action(c, "next", "take the next input as a converter does (exit 1: none ready)");
+  Note(next, "A watched folder's files wait until they are 30 s old (batch inputs go at once), a file\n"
+             "another program holds waits, and a single-thread converter takes only PDF and image files.\n"
+             "When nothing is ready, each queued input is printed with the rule that holds it back.");
+  Flag(next, "--single-thread", "as a converter that runs one job at a time");
+  Example(next, "qbsuite jobs next --json");
+  CLI::App& due = Action(c, "due", "the jobs whose schedule is due now");
+  Value(due, "--minutes", "N", "due within the next N minutes");
+  Example(due, "qbsuite jobs due --minutes 60");
+  Note(c, "These are the converter's own jobs, kept in the data folder's jobs file \"MorphantJobs.xml\"\n"
+          "with their queues beside it; qbsuite items ConvertJob lists the convert-job items of the\n"
+          "settings store (the database), a different list.");
+  Example(c, "qbsuite jobs --json");
+}
+
 const Registrar registrar(kName,
                           "jobs [--json] | add | delete | verify | collect ID | next | due  the converter's jobs and queues",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

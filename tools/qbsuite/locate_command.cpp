@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli.h"
 #include "command.h"
 #include "item_kinds.h"
 #include "organise/cabinets.h"
@@ -73,7 +74,14 @@ int Run(const Args& given) {
   return kOk;
 }
 
-const Registrar registrar(kName, "locate PATH [--json]  the cabinet and drawer that hold a path", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "PATH", "a file or folder");
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite locate 'C:\\Letters\\2024\\a.pdf'");
+}
+
+const Registrar registrar(kName, "locate PATH [--json]  the cabinet and drawer that hold a path", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "cli.h"
 #include "command.h"
 #include "platform/text.h"
 #include "suite/suite_env.h"
@@ -116,7 +117,24 @@ int Run(const Args& input) {
   return kOk;
 }
 
-Registrar registrar(kName, "message [--buttons SET] [--show-again] [--json] TEXT  show the message dialog", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "TEXT", "the message");
+  Value(c, "--buttons", "SET", "ok, okcancel, yesno, yesnocancel, allyesnocancel or yesallnocancel");
+  Value(c, "--caption", "TEXT", "the dialog's caption");
+  Flag(c, "--show-again", "with a \"show again\" check box");
+  Value(c, "--error", "CODE", "an error message for a code");
+  Value(c, "--method", "TEXT", "where the error happened");
+  Value(c, "--item-exists", "NAME", "the \"item exists\" message");
+  Value(c, "--could-not-create", "NAME", "the \"could not create\" message");
+  Flag(c, "--name-required", "the \"name required\" message");
+  Flag(c, "--invalid-name", "the \"invalid name\" message");
+  Flag(c, "--folder", "the messages about a folder instead of a file");
+  Flag(c, "--json", "print the answer as JSON");
+  Example(c, "qbsuite message --buttons yesnocancel --show-again \"Save the changes?\"");
+}
+
+Registrar registrar(kName, "message [--buttons SET] [--show-again] [--json] TEXT  show the message dialog", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli.h"
 #include "command.h"
 #include "item_kinds.h"
 #include "organise/cabinets.h"
@@ -96,7 +97,34 @@ int Run(const Args& given) {
   return kOk;
 }
 
-const Registrar registrar(kName, "name EXPRESSION --file PATH [options]  what a naming rule gives for a file", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "EXPRESSION", "the naming rule: text with fields between « and » (see below)");
+  Value(c, "--file", "PATH", "the file being named");
+  Value(c, "--increment", "N", "digits of the counter added to make the name unique (0 to 10)");
+  Flag(c, "--folder", "name a folder, not a file");
+  Flag(c, "--example", "the example a naming dialog shows, no file needed");
+  Value(c, "--barcode", "TEXT", "the document's bar code");
+  Value(c, "--zone", "TEXT", "the text of the document's zone");
+  Value(c, "--text", "TEXT", "the document's text");
+  Flag(c, "--json", "print the result as JSON");
+  Note(c,
+       "Fields, between « and » (a keyword, then its parameter; letter case ignored):\n"
+       "  «ORIGINAL Name»        the file's name without its extension\n"
+       "  «USER»  «COMPUTER»   the login user, the computer's name\n"
+       "  «FOLDER Drawer»        the drawer's name\n"
+       "  «FOLDER Level N»       the folder N levels below the drawer's folder (N: 0-9)\n"
+       "  «FOLDER Parent N»      a folder above the file (1: its own folder, 2: that one's parent)\n"
+       "  «DATE FORMAT»          the current date and time in FORMAT: yyyy mm dd hh nn ss ...\n"
+       "  «DATE CREATED FORMAT»  «DATE MODIFIED FORMAT»   the file's creation or last-write date\n"
+       "  «INC N»                add an N-digit number that makes the name unique\n"
+       "  «BARCODE» «ZONE» «TEXT»  the document's bar code, zone, text (--barcode, --zone, --text)\n"
+       "Text outside the markers stays as it is; an expression without fields gives itself back.\n"
+       "A date's characters that no file name may hold (/ :) become \"-\".");
+  Example(c, "qbsuite name '«USER» «DATE yyyy-mm-dd»' --file 'C:\\In\\scan.pdf'");
+}
+
+const Registrar registrar(kName, "name EXPRESSION --file PATH [options]  what a naming rule gives for a file", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

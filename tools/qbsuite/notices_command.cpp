@@ -1,5 +1,9 @@
 // qbsuite notices post|list|clear: the update notices that tell the other
 // computers of the shared folder to reload.
+#include <algorithm>
+#include <set>
+
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "data/write_failures.h"
@@ -84,7 +88,16 @@ int Run(const Args& input) {
   return Clear(core);
 }
 
-const Registrar registrar("notices", "notices post|list|clear [--json]  update notices for the other computers", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "print the result as JSON");
+  Example(Action(c, "post", "tell the other computers that data changed"), "qbsuite notices post");
+  Example(Action(c, "list", "the update notices and who has seen them"), "qbsuite notices list");
+  Example(Action(c, "clear", "remove the update notices"), "qbsuite notices clear");
+  Example(c, "qbsuite notices list");
+}
+
+const Registrar registrar("notices", "notices post|list|clear [--json]  update notices for the other computers", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

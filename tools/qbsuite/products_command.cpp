@@ -1,4 +1,5 @@
 // qbsuite products: every test for another maker's product, with its answer.
+#include "cli.h"
 #include "command.h"
 #include "suite/products.h"
 
@@ -33,7 +34,13 @@ int Run(const Args& input) {
   return kOk;
 }
 
-const Registrar registrar("products", "products [--json]            outside products the suite's features depend on", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite products");
+}
+
+const Registrar registrar("products", "products [--json]            outside products the suite's features depend on", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

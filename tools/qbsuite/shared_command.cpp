@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "data/pg_connection.h"
@@ -23,6 +24,9 @@ int Change(const Args& args) {
   // Windows keeps \\server\share\..\.. at the share: such a folder is not what was meant.
   if (action == "set" && qb::utils::ClimbsAboveRoot(args[1]))
     return Failed(kName, "'" + args[1] + "' climbs above its drive or share with \"..\"");
+  if (action == "set")
+    if (const std::string problem = TextProblem("the shared folder", args[1], kPathLimit); !problem.empty())
+      return UsageError(kName, problem);
   qb::data::TDataCore& core = qb::data::DataCore();
   try {
     if (action == "set") core.SetSharedDir(args[1]);
@@ -30,6 +34,12 @@ int Change(const Args& args) {
   } catch (const std::exception& e) {
     return Failed(kName, "cannot write " + core.Config().FileName() + ": " + e.what());
   }
+  // A folder this computer cannot write to turns sharing off: kept as asked
+  // (the share may come back), but never reported as a plain success.
+  const std::string dir = core.GetSharedDir();
+  if (action != "disable" && !dir.empty() && !core.GetCanAccessSharedDir())
+    return Failed(kName, dir + " does not exist or this user cannot write to it; the setting is kept but "
+                             "sharing stays disabled until it can be reached (then: qbsuite shared enable)");
   return kOk;
 }
 
@@ -124,10 +134,25 @@ int Run(const Args& input) {
   return kOk;
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--json", "print the result as JSON");
+  CLI::App& set = Action(c, "set", "set this computer's shared folder (\"\" for none)");
+  Arg(set, "DIR", "the shared folder");
+  Example(set, "qbsuite shared set '\\\\server\\share\\Quillbox'");
+  Example(Action(c, "disable", "stop using the shared folder on this computer"), "qbsuite shared disable");
+  Example(Action(c, "enable", "use the shared folder again"), "qbsuite shared enable");
+  CLI::App& database = Action(c, "database", "keep the shared database on a PostgreSQL server (--clear: the share's file)");
+  Arg(database, "URI", "a libpq connection URI or service=NAME, without a password");
+  Flag(database, "--clear", "go back to the share's Application.mdb");
+  Example(database, "qbsuite shared database service=quillbox");
+  Example(c, "qbsuite shared --json");
+}
+
 const Registrar registrar(kName,
                           "shared [--json] | set DIR | disable | enable | database URI|--clear\n"
                           "                               shared folder, access, administrators, feature switches",
-                          Run);
+                          Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli.h"
 #include "command.h"
 #include "data/data_utils.h"
 #include "item_kinds.h"
@@ -39,7 +40,15 @@ int Run(const Args& given) {
   return kOk;
 }
 
-const Registrar registrar(kName, "show KIND NAME|ID [--json]  an item's record text", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Arg(c, "KIND", "the kind of item: " + ItemKindNames());
+  Arg(c, "NAME|ID", "the item");
+  Flag(c, "--json", "print the record as JSON");
+  Example(c, "qbsuite show Cabinet Letters");
+}
+
+const Registrar registrar(kName, "show KIND NAME|ID [--json]  an item's record text", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

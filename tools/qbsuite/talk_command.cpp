@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli.h"
 #include "command.h"
 #include "platform/kernel_objects.h"
 #include "talk/talk_map.h"
@@ -144,8 +145,25 @@ int Run(const Args& all) {
   return UsageError(kName, "unknown action '" + all[0] + "' (listen, send)");
 }
 
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  CLI::App& listen = Action(c, "listen", "listen on a talk map as the suite application does");
+  Arg(listen, "KIND", KindList());
+  Arg(listen, "INDEX", "which of the application's processes");
+  Value(listen, "--count", "N", "stop after N messages");
+  Flag(listen, "--json", "one JSON object per message");
+  Example(listen, "qbsuite talk listen Quillbox --count 1");
+  CLI::App& send = Action(c, "send", "send a talk message (exit 1 when nobody listens)");
+  Arg(send, "KIND", KindList());
+  Arg(send, "MSG", "tmRefreshData .. tmTest, or 0 .. 22");
+  Arg(send, "TEXT", "the message's text");
+  Value(send, "--index", "N", "which of the application's processes");
+  Example(send, "qbsuite talk send Quillbox tmRefreshData");
+  Example(c, "qbsuite talk send Quillbox tmRefreshData");
+}
+
 const Registrar kRegistrar(kName, "talk listen KIND [INDEX] | send KIND MSG [TEXT]  talk maps between suite processes",
-                           &Run);
+                           &Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

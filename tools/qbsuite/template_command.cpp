@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli.h"
 #include "command.h"
 #include "item_kinds.h"
 #include "organise/templates.h"
@@ -33,7 +34,16 @@ int Run(const Args& given) {
   return kOk;
 }
 
-const Registrar registrar(kName, "template apply NAME FOLDER  creates a folder template's folders below FOLDER", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  CLI::App& apply = Action(c, "apply", "create a folder template's folders below FOLDER");
+  Arg(apply, "NAME", "the folder template");
+  Arg(apply, "FOLDER", "where to create them");
+  Example(apply, "qbsuite template apply Clients 'C:\\Letters'");
+  Example(c, "qbsuite template apply Clients 'C:\\Letters'");
+}
+
+const Registrar registrar(kName, "template apply NAME FOLDER  creates a folder template's folders below FOLDER", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

@@ -329,6 +329,70 @@ bool ValidHostSetting(std::string_view name, std::string_view value) {
 }
 }  // namespace emu
 
+namespace emu {
+const std::vector<HostSettingInfo>& HostSettingInfos() {
+  static const std::vector<HostSettingInfo> infos = {
+      {"WindowsMajor", "10", "number 5-10", "the Windows version the host stands for"},
+      {"WindowsMinor", "0 (2 on 6, 1 on 5)", "number 0-9", "its minor version"},
+      {"WindowsBuild", "19045 (7601 on 6, 2600 on 5)", "number 0-99999", "its build number"},
+      {"ComputerName", "QBHOST", "text", "this computer's name"},
+      {"UserName", "the login name", "text", "the logged-on user"},
+      {"UncRoot", "<root>/unc", "folder", "the folder holding \\\\server\\share (relative: to the root)"},
+      {"MappedDrive.", "none", "\\\\server\\share", "MappedDrive.N: the share drive N: is mapped to"},
+      {"DenyGlobalObjects", "0", "0 or 1", "1: the user may not create machine-wide mappings"},
+      {"AnsiCodePage", "1252", "number 1-65535", "the ANSI code page (GetACP)"},
+      {"UserLocale", "1033", "number 1-65535", "the user's locale ID"},
+      {"SystemLocale", "1033", "number 1-65535", "the system's locale ID"},
+      {"ScreenWidth", "1920", "number 1-65535", "the screen's width in pixels"},
+      {"ScreenHeight", "1080", "number 1-65535", "the screen's height in pixels"},
+      {"ScreenDPI", "96", "number 1-1000", "the screen's dots per inch"},
+      {"HungAppTimeout", "5000", "number 1-600000", "ms before a window that does not answer counts as hung"},
+      {"DriveTypes", "every drive fixed", "drive types",
+       "D=cdrom,E=removable: GetDriveType's answer per letter (removable, fixed, remote, cdrom, ramdisk)"},
+  };
+  return infos;
+}
+
+const HostSettingInfo* FindHostSetting(std::string_view name) {
+  for (const auto& info : HostSettingInfos()) {
+    const bool prefix = info.name.back() == '.';
+    if (prefix ? name.size() > info.name.size() && SameTextAscii(name.substr(0, info.name.size()), info.name)
+               : SameTextAscii(name, info.name))
+      return &info;
+  }
+  return nullptr;
+}
+
+std::string HostSettingProblem(const HostSettingInfo& info, std::string_view value) {
+  if (value.empty()) return {};
+  if (info.kind == "drive types")
+    return ValidDriveTypes(value) ? "" : "takes LETTER=TYPE pairs, comma-separated (removable, fixed, remote, cdrom, ramdisk)";
+  if (!ValidHostSetting(info.name, value)) return "a value is one line";
+  if (info.kind == "0 or 1") return value == "0" || value == "1" ? "" : "takes 0 or 1";
+  if (info.kind.substr(0, 7) == "number ") {
+    const std::string_view range = info.kind.substr(7);
+    const long low = std::stol(std::string(range.substr(0, range.find('-'))));
+    const long high = std::stol(std::string(range.substr(range.find('-') + 1)));
+    bool digits = value.size() <= 9;
+    for (char c : value) digits = digits && c >= '0' && c <= '9';
+    const long number = digits ? std::stol(std::string(value)) : -1;
+    if (!digits || number < low || number > high)
+      return "takes a number from " + std::to_string(low) + " to " + std::to_string(high);
+    return {};
+  }
+  if (info.kind.front() == '\\' && (value.size() < 5 || value.substr(0, 2) != "\\\\"))
+    return "takes a share, \\\\server\\share";
+  return {};
+}
+
+std::string HostSettingNames() {
+  std::string names;
+  for (const auto& info : HostSettingInfos())
+    names += (names.empty() ? "" : ", ") + std::string(info.name) + (info.name.back() == '.' ? "<letter>" : "");
+  return names;
+}
+}  // namespace emu
+
 void SetHostSetting(std::string_view name, std::string_view value) {
   if (!emu::ValidHostSetting(name, value)) return;
   emu::FileLock lock(HostRoot() / "host.conf.lock", true);

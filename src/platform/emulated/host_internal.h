@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -25,6 +26,22 @@ bool ValidHostSetting(std::string_view name, std::string_view value);
 // A DriveTypes value: "D=cdrom,E=removable", each type one of removable,
 // fixed, remote, cdrom, ramdisk (GetDriveType answers them for those letters).
 bool ValidDriveTypes(std::string_view value);
+// Every host setting the emulated host reads, with its default as a person
+// would read it. A name ending in '.' takes a suffix (MappedDrive.N).
+struct HostSettingInfo {
+  std::string_view name;
+  std::string_view fallback;  // what an unset setting means
+  std::string_view kind;      // "number LOW-HIGH", "0 or 1", "text", "folder", "\\\\server\\share"
+  std::string_view about;
+};
+const std::vector<HostSettingInfo>& HostSettingInfos();
+// The setting's entry (nullptr: no such setting).
+const HostSettingInfo* FindHostSetting(std::string_view name);
+// Why a value does not suit the setting ("" when it does; "" always restores
+// the default).
+std::string HostSettingProblem(const HostSettingInfo& info, std::string_view value);
+// The names, comma-separated, for help texts.
+std::string HostSettingNames();
 // Whether a process with this id exists on this machine.
 bool ProcessAlive(int pid);
 bool ReadWholeFile(const std::filesystem::path& path, std::string* content);
