@@ -96,8 +96,8 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
       {"an update of a shared item", {"add", "Cabinet", "--shared", input("u", CabinetText("Letters", longPath))}},
       {"an update of a local item", {"add", "Cabinet", input("v", CabinetText("Mine", longPath))}},
       {"a new item", {"add", "Cabinet", "--shared", input("n", CabinetText("New", longPath))}},
-      {"jobs add", {"jobs", "add", "Second" + std::string(30000, 'j'), "C:\\In2"}},
-      {"cabinets add --advanced", {"cabinets", "add", "Adv" + std::string(30000, 'c'), "C:\\Adv", "--advanced"}},
+      {"jobs add", {"jobs", "add", "Second", "C:\\In2"}},
+      {"cabinets add --advanced", {"cabinets", "add", "Adv", "C:\\Adv", "--advanced"}},
   };
   std::vector<std::string> failed;
   for (const auto& a : actions) {

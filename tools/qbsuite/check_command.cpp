@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
 #include "data/db_core.h"
@@ -316,7 +317,14 @@ int Run(const Args& given) {
   return failed ? kFailed : kOk;
 }
 
-Registrar registrar(kName, "check [--repair] [--json]  find (and repair) damaged stores", Run);
+void Define(CLI::App& c) {
+  using namespace qb::cli;
+  Flag(c, "--repair", "keep what reads of each damaged store; the originals are saved as .damaged.N");
+  Flag(c, "--json", "print the result as JSON");
+  Example(c, "qbsuite check --repair");
+}
+
+Registrar registrar(kName, "check [--repair] [--json]  find (and repair) damaged stores", Run, Define);
 
 }  // namespace
 }  // namespace qbsuite

@@ -11,15 +11,18 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/durable_file.h"
 #include "platform/emulated/files_internal.h"
 #include "platform/emulated/flushes.h"
 #include "platform/emulated/host.h"
+#include "platform/emulated/host_internal.h"
 #include "platform/text.h"
 
 namespace qb::platform {
@@ -460,6 +463,28 @@ bool SetFileAttributes(std::string_view path, DWord attributes) {
 
 // --- CreateFile
 
+// A process killed between making a new file's private name and giving it
+// its own leaves ".qbnew-<pid>-<n>" behind; the first new file a process
+// makes in a folder removes those of processes that are gone.
+static void RemoveDeadNewFiles(const std::filesystem::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard lock(mutex);
+    if (!swept.insert(folder.string()).second) return;
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(".qbnew-")) continue;
+    const std::string_view rest = name.substr(7);
+    const int pid = std::atoi(std::string(rest.substr(0, rest.find('-'))).c_str());
+    if (pid > 0 && pid != ::getpid() && !emu::ProcessAlive(pid)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
                  DWord creationDisposition, DWord flagsAndAttributes) {
   auto host = ToHostPath(path);
@@ -532,6 +557,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
   // with its share locks in place, as on Windows: no other open can catch it
   // in between, and a clash never takes away a name someone else holds.
   static std::atomic<unsigned> s_newFiles{0};
+  if (createNew) RemoveDeadNewFiles(host.parent_path());
   const std::filesystem::path openPath =
       createNew ? host.parent_path() /
                       (".qbnew-" + std::to_string(::getpid()) + "-" + std::to_string(++s_newFiles))
