@@ -1,7 +1,5 @@
 #include "platform/registry_exchange.h"
 
-#include <cstdio>
-
 #include "platform/little_endian.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -9,34 +7,11 @@
 namespace qb::platform::regfile::exchange {
 namespace {
 
+using read::HexDigit;
 using read::Kind;
-
-// reg wraps hex data once a line reaches this many characters.
-constexpr std::size_t kHexLineWidth = 77;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimLeft(s);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool StartsWithI(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && SameTextAscii(s.substr(0, prefix.size()), prefix);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using read::StartsWithI;
+using read::Trim;
+using read::TrimLeft;
 
 // One line's share of a hex list as reg reads it. Bytes are 1 or 2 digits
 // between commas; the data goes on to the next line only when the list ends
@@ -208,21 +183,6 @@ class ImportReader {
   Section* section_ = nullptr;
 };
 
-std::string Escape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  for (char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The UTF-16 text of a REG_SZ up to its first NUL, as reg shows it.
 std::string TextBeforeNul(std::string_view data) {
   std::size_t units = data.size() / 2;
@@ -247,32 +207,8 @@ std::string FormatExportEntry(std::string_view name, DWord type, std::string_vie
                               std::string_view newline) {
   std::string out = name.empty() ? std::string("@=") : "\"" + Escape(name) + "\"=";
   if (type == reg::kRegSz) return out + "\"" + Escape(TextBeforeNul(data)) + "\"";
-  char buf[32];
-  if (type == reg::kRegDword && data.size() == 4) {
-    std::snprintf(buf, sizeof buf, "dword:%08x", ReadLittleEndian<std::uint32_t>(data));
-    return out + buf;
-  }
-  if (type == reg::kRegBinary) {
-    out += "hex:";
-  } else {
-    std::snprintf(buf, sizeof buf, "hex(%x):", type);
-    out += buf;
-  }
   // The width counts characters as reg writes them: UTF-16 code units.
-  std::size_t width = Utf16Length(out);
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(data[i]));
-    out += buf;
-    if (i + 1 == data.size()) break;
-    out += ',';
-    width += 3;
-    if (width >= kHexLineWidth) {
-      out += '\\';
-      out += newline;
-      out += "  ";
-      width = 2;
-    }
-  }
+  AppendBinaryData(&out, Utf16Length(out), type, data, newline);
   return out;
 }
 

@@ -10,32 +10,18 @@
 namespace qb::platform::regfile {
 namespace {
 
+using read::HexDigit;
+using read::IsBlank;
+using read::StartsWithI;
+using read::Trim;
+using read::TrimLeft;
+
 // regedit wraps hex data once a line reaches this many characters.
 constexpr std::size_t kHexLineWidth = 77;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && read::IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
-
-bool StartsWithI(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && SameTextAscii(s.substr(0, prefix.size()), prefix);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // 1 to 8 hex digits, nothing else.
@@ -49,21 +35,6 @@ bool ParseHexNumber(std::string_view s, DWord* value) {
   }
   *value = v;
   return true;
-}
-
-std::string Escape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  for (char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // Reads a quoted string starting at s[pos] == '"'; pos ends after the closing quote.
@@ -118,6 +89,26 @@ bool StringRoundTrips(std::string_view data, std::string* text) {
 // ---- Reading, one step at a time ---------------------------------------------------
 
 namespace read {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+bool StartsWithI(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && SameTextAscii(s.substr(0, prefix.size()), prefix);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 Lines SplitLines(std::string_view text) {
   Lines lines;
@@ -467,6 +458,51 @@ std::string FormatDeleteEntry(std::string_view name) {
   return name.empty() ? std::string("@=-") : "\"" + Escape(name) + "\"=-";
 }
 
+std::string Escape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void AppendBinaryData(std::string* out, std::size_t width, DWord type, std::string_view data,
+                      std::string_view newline) {
+  char buf[32];
+  if (type == reg::kRegDword && data.size() == 4) {
+    std::snprintf(buf, sizeof buf, "dword:%08x", ReadLittleEndian<std::uint32_t>(data));
+    *out += buf;
+    return;
+  }
+  if (type == reg::kRegBinary) {
+    std::snprintf(buf, sizeof buf, "hex:");
+  } else {
+    std::snprintf(buf, sizeof buf, "hex(%x):", type);
+  }
+  *out += buf;
+  width += std::char_traits<char>::length(buf);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(data[i]));
+    *out += buf;
+    if (i + 1 == data.size()) break;
+    *out += ',';
+    width += 3;
+    if (width >= kHexLineWidth) {
+      *out += '\\';
+      *out += newline;
+      *out += "  ";
+      width = 2;
+    }
+  }
+}
+
 std::string FormatEntry(std::string_view name, DWord type, std::string_view data,
                         std::string_view newline) {
   std::string out = name.empty() ? std::string("@=") : "\"" + Escape(name) + "\"=";
@@ -477,31 +513,7 @@ std::string FormatEntry(std::string_view name, DWord type, std::string_view data
     out += '"';
     return out;
   }
-  char buf[32];
-  if (type == reg::kRegDword && data.size() == 4) {
-    std::snprintf(buf, sizeof buf, "dword:%08x", ReadLittleEndian<std::uint32_t>(data));
-    return out + buf;
-  }
-  if (type == reg::kRegBinary) {
-    out += "hex:";
-  } else {
-    std::snprintf(buf, sizeof buf, "hex(%x):", type);
-    out += buf;
-  }
-  std::size_t width = out.size();
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(data[i]));
-    out += buf;
-    if (i + 1 == data.size()) break;
-    out += ',';
-    width += 3;
-    if (width >= kHexLineWidth) {
-      out += '\\';
-      out += newline;
-      out += "  ";
-      width = 2;
-    }
-  }
+  AppendBinaryData(&out, out.size(), type, data, newline);
   return out;
 }
 

@@ -120,7 +120,22 @@ class HexReader {
   bool needComma_ = false;  // the last piece ended with a byte, not a comma
 };
 
+// Text helpers both formats read with.
+bool IsBlank(char c);  // space or tab
+std::string_view TrimLeft(std::string_view s);
+std::string_view Trim(std::string_view s);
+bool StartsWithI(std::string_view s, std::string_view prefix);  // ASCII case
+int HexDigit(char c);  // -1 for no hex digit
+
 }  // namespace read
+
+// A value's text in a quoted name or string: \\, \", \r and \n escaped.
+std::string Escape(std::string_view s);
+// Appends a value's data in the dword: or hex: form. Hex lists wrap with a
+// trailing backslash once a line reaches regedit's width; `width` is how much
+// of the line `out` already fills, counted as the format counts characters.
+void AppendBinaryData(std::string* out, std::size_t width, DWord type, std::string_view data,
+                      std::string_view newline);
 
 // The whole file as regedit writes it: header, then "[KEY]" sections, each
 // preceded by an empty line, and a final empty line.
