@@ -46,8 +46,16 @@ std::string ExceptionClassName(const std::exception& e) {
   return result;
 }
 
-std::string ConnectionErrorText(const std::string& path, const std::string& errors) {
-  return "DBPath=" + path + "\n\n" + "Error=" + errors + "\n\n" +
+std::string ConnectionErrorText(const std::string& path, const std::string& errors, bool server) {
+  const std::string head = "DBPath=" + (server ? PGMaskPassword(path) : path) + "\n\n" + "Error=" + errors + "\n\n";
+  // The file hints mean nothing for a server; an office that moved to one
+  // needs to know what to check there instead.
+  if (server)
+    return head +
+           "(1) Make sure the database server is running and this computer can reach it.\n\n"
+           "(2) Make sure this Windows user can log in to it: a password belongs in the PostgreSQL "
+           "password file or a service file on this computer.";
+  return head +
          "(1) Make sure the above path is excluded from your syncronization software.\n\n"
          "(2) Make sure you can open an Access database on this computer. If needed, go to "
          "https://www.microsoft.com/download and install the MS Access 2007 Runtime Library.";
@@ -182,7 +190,7 @@ int TDBCore::GetConnectionFromFile(const std::string& AFilePath) {
       !platform::SameTextI(FDBName, "User.mdb")) {
     FHasShownErrorMsg = true;
     try {
-      utils::ShowMessageBox(ConnectionErrorText(AFilePath, FCnErrors),
+      utils::ShowMessageBox(ConnectionErrorText(AFilePath, FCnErrors, FIsServer),
                             "DB Connection Error: " + utils::ExtractFileName(platform::ExePath()), 0);
     } catch (...) {
     }

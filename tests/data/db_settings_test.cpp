@@ -238,6 +238,22 @@ TEST_P(DBConnectionFailureTest, TheFailureIsReportedOnceInTheMainApplications) {
   EXPECT_EQ(qb::test::ReadFile(AppDBFile()).substr(0, 15), "SQLite format 2");
 }
 
+TEST_F(DBSettingsTest, AServerThatCannotBeReachedIsReportedWithTheServersHints) {
+  RunAs("Quillbox.exe");
+  // No server listens in a folder that does not exist: the connection fails at once.
+  core_.server = "postgresql://office@/suite?host=/nonexistent-qb-server&connect_timeout=2";
+  TAppDB shared(true);
+  EXPECT_FALSE(shared.CanConnect());
+  const auto boxes = platform::ReadMessageLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& text = boxes[0].text;
+  EXPECT_EQ(text.rfind("DBPath=" + core_.server + "\n\nError=", 0), 0u) << text;
+  EXPECT_NE(text.find("(1) Make sure the database server is running and this computer can reach it."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Access"), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Applications, DBConnectionFailureTest,
                          ::testing::Values(std::make_pair("Quillbox.exe", true), std::make_pair("Morphant.exe", true),
                                            std::make_pair("QbLog.exe", false)));

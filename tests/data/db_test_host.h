@@ -28,10 +28,12 @@ inline std::string MainDir() { return qb::test::TestPath("C:\\Program Files\\Qui
 class ScriptedDataCore : public TDataCoreLink {
  public:
   std::string shared;
+  std::string server;  // the shared database's server, "" for the share's file
   bool disabled = false;
   bool initializing = false;
   int replacedCalls = 0;
   std::string SharedDir() override { return shared; }
+  std::string SharedServer() override { return server; }
   bool SharedDisabled() override { return disabled; }
   bool DataInitializing() override { return initializing; }
   void UserDBReplaced() override { ++replacedCalls; }
