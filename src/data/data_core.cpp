@@ -25,6 +25,7 @@
 #include "utils/datetime.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
+#include "utils/progress.h"
 #include "utils/string_list.h"
 #include "utils/strings.h"
 #include "utils/system_utils.h"
@@ -493,6 +494,8 @@ std::string TDataCore::BackupSharedDB() {
       for (int attempt = 1; attempt <= kBackupTries; ++attempt) {
         if (CopyDatabase(server.empty() ? source : server, target, !server.empty())) break;
         utils::DeleteItem(target, false, false, true, false);
+        // Stopped on request: no partial copy is left and none is tried again.
+        if (utils::StopRequested()) break;
         if (attempt < kBackupTries) platform::Sleep(kBackupPauseMs);
       }
     }

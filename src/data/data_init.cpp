@@ -28,6 +28,7 @@
 #include "utils/files.h"
 #include "utils/ini_file.h"
 #include "utils/pathnames.h"
+#include "utils/progress.h"
 #include "utils/strings.h"
 #include "utils/system_utils.h"
 
@@ -142,6 +143,8 @@ void TDataCore::AddSharingTrace(const std::string& ALine) {
 
 void TDataCore::InitializeData(bool ARunConversion) {
   if (ARunConversion) ConvertToVer9();
+  // A conversion stopped on request is not followed by the load it prepares.
+  if (utils::StopRequested()) return;
   InitializeDataCore();
 }
 
@@ -291,6 +294,12 @@ int RunVer9Conversion(TDataCore& ACore, int AAreas) {
     InitState& s = Init();
     for (const auto& what : s.failures) report.Ver9Failures.push_back(what);
     failed |= s.failedAreas;
+    // Stopped on request: some lists wrote only part of their files (a list
+    // may have caught the stop and gone on), so no area is marked and the
+    // next run writes what is still missing.
+    if (utils::StopRequested())
+      for (int area : {kLocalArea, kSharedArea})
+        if ((AAreas & area) != 0) fail(area, "stopped on request before every file was written");
     // An area whose database could not be read found nothing to write.
     for (int area : {kLocalArea, kSharedArea}) {
       const bool shared = area == kSharedArea;
@@ -405,7 +414,10 @@ std::string ConvertCommonStep(TDataCore& ACore, bool AShared, const std::string&
   std::string letter = "A";
   auto due = [&](const char* ALetter) {
     letter = ALetter;
-    return AFrom <= letter;
+    if (AFrom > letter) return false;
+    // Stopped on request: this step and the ones after it wait for the next run.
+    utils::ThrowIfStopped();
+    return true;
   };
   try {
     if (due("A") && !AShared) ACore.ConvertToDB_Settings();
@@ -416,6 +428,8 @@ std::string ConvertCommonStep(TDataCore& ACore, bool AShared, const std::string&
     if (due("E")) lists.ConvertFavoritesToDB(AShared);
     letter = "F";
     return {};
+  } catch (const utils::EStopped&) {
+    return letter;
   } catch (const std::exception& e) {
     ACore.InitReport().ToDBFailures.push_back(std::string(AShared ? "shared" : "local") + " area, step " + letter +
                                               ": " + e.what());
@@ -515,9 +529,20 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
         ++position;
         const std::string part = "Groups\\" + folders[i];
         FOldSharedGroupDir = folder;
+        if (utils::StopRequested()) {
+          // Stopped on request: every part of this folder waits for the next run.
+          for (const std::string& p : {part, part + "\\Policy.ini", part + "\\Forms"})
+            if (const std::string letter = from(p); !letter.empty()) failed[p] = letter;
+          continue;
+        }
         if (const std::string letter = from(part); !letter.empty()) {
           const std::string failedAt = ConvertCommonStep(*this, true, letter);
           if (!failedAt.empty()) failed[part] = failedAt;
+        }
+        if (utils::StopRequested()) {
+          for (const std::string& p : {part + "\\Policy.ini", part + "\\Forms"})
+            if (!from(p).empty()) failed[p] = "A";
+          continue;
         }
         if (!from(part + "\\Policy.ini").empty()) {
           try {
@@ -535,14 +560,18 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
       }
       FInitReport.OldGroupFolders = position;
       FOldSharedGroupDir.clear();
-      if (!from("XLink").empty()) {
+      if (utils::StopRequested()) {
+        for (const char* p : {"XLink", "SharedOwner.ini"})
+          if (!from(p).empty()) failed[p] = "A";
+      } else if (!from("XLink").empty()) {
         const size_t before = FInitReport.ToDBFailures.size();
         ConvertToDB_XLink();
         if (FInitReport.ToDBFailures.size() != before) failed["XLink"] = "A";
       }
       const std::string admins = utils::JoinPath(shared, "Administrators.ini");
       const std::string owners = utils::JoinPath(shared, "SharedOwner.ini");
-      if (!from("SharedOwner.ini").empty() && !utils::FileExists(admins) && utils::FileExists(owners)) {
+      if (!utils::StopRequested() && !from("SharedOwner.ini").empty() && !utils::FileExists(admins) &&
+          utils::FileExists(owners)) {
         if (utils::CopyItem(owners, admins, false, false, false)) {
           FInitReport.CopiedAdministrators = true;
         } else {

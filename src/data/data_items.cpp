@@ -20,6 +20,7 @@
 #include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
+#include "utils/progress.h"
 #include "utils/string_list.h"
 #include "utils/strings.h"
 #include "utils/system_utils.h"
@@ -27,6 +28,13 @@
 namespace qb::data {
 
 namespace {
+
+// "Converting shared Cabinet items": the step a long load or conversion
+// reports (built only when someone shows it).
+std::string ProgressStep(const char* AVerb, TItemType AType, bool AShared, const char* ATail = "") {
+  if (!utils::ProgressWanted()) return {};
+  return std::string(AVerb) + (AShared ? " shared " : " ") + std::string(ItemTypeName(AType)) + " items" + ATail;
+}
 
 constexpr char kImportFolder[] = "Import";
 constexpr char kSharedFolder[] = "Shared";
@@ -431,7 +439,11 @@ void TDataItems::LoadAreaFromFiles(bool AShared, const TOnLoadItems& AOnLoadItem
   TDataUtils& du = DataUtils();
   TRecRecord record;
   const TDataPtr data = RecordMember(FItemType, record);
+  const std::string step = ProgressStep("Loading", FItemType, AShared);
+  std::int64_t done = 0;
   for (const auto& file : files) {
+    utils::ThrowIfStopped();
+    utils::ReportProgress(step, done++, files.Count());
     std::string text;
     // An item file that cannot be read is reported and left as it is; the
     // list goes on with the others.
@@ -482,9 +494,18 @@ void TDataItems::LoadAreaFromDB(bool AShared, const TOnLoadItems& AOnLoadItems) 
   // the area will have once it is marked converted.
   if (firstLoad && items_core::IsVer9() && !utils::FileExists(items_core::PathSettingsFile(AShared))) {
     TFileStoreSpan files(true);
+    std::int64_t total = 0, done = 0;
     for (auto* list : {&FItems, &FTempItems})
-      for (auto& entry : *list)
-        if (entry.item->Shared() == AShared) entry.item->SaveDataToFile(true);
+      for (auto& entry : *list) total += entry.item->Shared() == AShared ? 1 : 0;
+    const std::string step = ProgressStep("Converting", FItemType, AShared);
+    // A stop leaves the area without its marker: the next run writes the files still missing.
+    for (auto* list : {&FItems, &FTempItems})
+      for (auto& entry : *list) {
+        if (entry.item->Shared() != AShared) continue;
+        utils::ThrowIfStopped();
+        entry.item->SaveDataToFile(true);
+        utils::ReportProgress(step, ++done, total);
+      }
   }
 }
 
@@ -639,7 +660,15 @@ bool TDataItems::ConvertItemsToDB() {
   const bool enabled = FIsUserSettingsEnabled;
   FIsUserSettingsEnabled = false;
   try {
-    for (TDataItem* item : ListedItems()) AddUpdateItem(*item);
+    const std::vector<TDataItem*> items = ListedItems();
+    const std::string step = ProgressStep("Converting", FItemType, false, " to the database");
+    std::int64_t done = 0;
+    // Not stopped part way: a later run skips a kind the area already holds,
+    // so a stop waits for the end of the kind.
+    for (TDataItem* item : items) {
+      AddUpdateItem(*item);
+      utils::ReportProgress(step, ++done, static_cast<std::int64_t>(items.size()));
+    }
   } catch (...) {
   }
   FIsUserSettingsEnabled = enabled;

@@ -3,6 +3,7 @@
 
 #include "data/db_records.h"
 #include "data/pg_connection.h"
+#include "utils/progress.h"
 
 namespace qb::data {
 
@@ -31,6 +32,14 @@ TTransferCounts CopySuiteTables(TDBConnection& ASource, TDBConnection& ATarget) 
       existing->Open();
       if (existing->Fields(0).AsInteger() != 0)
         throw EDatabaseError("The target already holds rows in " + name + "; nothing was copied");
+      std::int64_t total = 0;
+      const std::string step = "Copying " + name;
+      if (utils::ProgressWanted()) {
+        auto count = ASource.CreateQuery();
+        count->SetSQL("SELECT count(*) FROM " + name);
+        count->Open();
+        total = count->Fields(0).AsInteger();
+      }
       auto rows = ASource.CreateQuery();
       rows->SetSQL("SELECT * FROM " + name + " ORDER BY " + order);
       rows->FetchOptions().Mode = TFetchMode::fmOnDemand;
@@ -46,10 +55,12 @@ TTransferCounts CopySuiteTables(TDBConnection& ASource, TDBConnection& ATarget) 
       int n = 0;
       std::vector<TDBValue> values;
       for (; !rows->Eof(); rows->Next()) {
+        // Stopped on request: the transaction is rolled back below, the target keeps nothing.
+        utils::ThrowIfStopped();
         values.clear();
         for (int i = 0; i < rows->FieldCount(); ++i) values.push_back(rows->Fields(i).Value());
         ATarget.ExecSQL(insert, values);
-        ++n;
+        utils::ReportProgress(step, ++n, total);
       }
       if (auto* server = dynamic_cast<TPGConnection*>(&ATarget)) server->SyncAutoNumber(name);
       counts.emplace_back(name, n);

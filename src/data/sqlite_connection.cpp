@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
+#include "utils/progress.h"
 #include "utils/strings.h"
 
 namespace qb::data {
@@ -916,8 +917,18 @@ void TSQLiteConnection::BackupTo(const std::string& ATargetPath) {
     sqlite3_busy_handler(target, WaitForOtherProcess, &targetBusySince);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup) throw ESQLiteNativeException(sqlite3_errcode(target), std::string("[SQLite] ") + sqlite3_errmsg(target));
-    rc = sqlite3_backup_step(backup, -1);
+    // In slices, to show how far it is and to stop between them on request;
+    // the read transaction keeps the source still meanwhile.
+    constexpr int kPagesPerStep = 256;
+    bool stopped = false;
+    do {
+      rc = sqlite3_backup_step(backup, kPagesPerStep);
+      const int total = sqlite3_backup_pagecount(backup);
+      utils::ReportProgress("Copying the database's pages", total - sqlite3_backup_remaining(backup), total);
+      stopped = rc == SQLITE_OK && utils::StopRequested();
+    } while (rc == SQLITE_OK && !stopped);
     const int finished = sqlite3_backup_finish(backup);
+    if (stopped) throw utils::EStopped();
     if (rc != SQLITE_DONE) throw ESQLiteNativeException(rc, std::string("[SQLite] backup: ") + sqlite3_errstr(rc));
     if (finished != SQLITE_OK) throw ESQLiteNativeException(finished, std::string("[SQLite] backup: ") + sqlite3_errstr(finished));
   } catch (...) {

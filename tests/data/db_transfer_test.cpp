@@ -7,6 +7,7 @@
 #include "data/pg_connection.h"
 #include "db_test_host.h"
 #include "pg_test_server.h"
+#include "utils/progress.h"
 
 namespace qb::data {
 namespace {
@@ -82,6 +83,91 @@ TEST_F(DBTransferTest, EveryKindGoesToTheServerAndBackFieldByField) {
   const TTransferCounts home = CopySuiteTables(*server, *back);
   EXPECT_EQ(home, there);
   EXPECT_EQ(DumpSuiteTables(*back), original);
+}
+
+// A stop requested part way through a copy (as Ctrl+C does) ends it between
+// rows and rolls the target's transaction back: the target holds nothing, and
+// a later copy is whole.
+class DBTransferStopTest : public test::DBHostTest {
+ protected:
+  void TearDown() override {
+    utils::SetProgressObserver(nullptr);
+    utils::ClearStopRequest();
+    DBHostTest::TearDown();
+  }
+};
+
+// Asks to stop once the copy has reported `after` rows of Items.
+class StopAfter : public utils::TProgressObserver {
+ public:
+  explicit StopAfter(std::int64_t after) : after_(after) {}
+  void Progress(std::string_view step, std::int64_t done, std::int64_t total) override {
+    last = std::string(step) + " " + std::to_string(done) + "/" + std::to_string(total);
+    if (step == "Copying Items" && done == after_) utils::RequestStop();
+  }
+  std::string last;
+
+ private:
+  std::int64_t after_;
+};
+
+TEST_F(DBTransferStopTest, AStopBetweenRowsLeavesTheTargetWithNothing) {
+  auto open = [](const std::string& name) {
+    const std::string path = DataRoot() + "\\" + name;
+    CopyTemplate("Application_Blank.mdb", path);
+    auto cn = CreateDBConnection();
+    cn->Params() = cn->FileParams(path);
+    cn->Open();
+    return cn;
+  };
+  auto source = open("Source.mdb");
+  for (int n = 0; n < 50; ++n)
+    source->ExecSQL("INSERT INTO Items (itmTypeID, itmName, itmText) VALUES (1, ?, 'text')",
+                    {TDBValue{"item " + std::to_string(n)}});
+  auto target = open("Target.mdb");
+  const std::vector<std::string> empty = DumpSuiteTables(*target);
+  StopAfter observer(20);
+  utils::SetProgressObserver(&observer);
+  EXPECT_THROW(CopySuiteTables(*source, *target), utils::EStopped);
+  EXPECT_EQ(observer.last, "Copying Items 20/50");
+  EXPECT_EQ(DumpSuiteTables(*target), empty);
+
+  utils::SetProgressObserver(nullptr);
+  utils::ClearStopRequest();
+  const TTransferCounts counts = CopySuiteTables(*source, *target);
+  EXPECT_EQ(counts[2], (std::pair<std::string, int>{"Items", 50}));
+  EXPECT_EQ(DumpSuiteTables(*target), DumpSuiteTables(*source));
+}
+
+// A backup copies in slices and stops between them; the copy made after a
+// stop holds every row.
+TEST_F(DBTransferStopTest, ABackupStopsBetweenSlicesOfPages) {
+  const std::string path = DataRoot() + "\\Big.mdb";
+  CopyTemplate("Application_Blank.mdb", path);
+  auto cn = CreateDBConnection();
+  cn->Params() = cn->FileParams(path);
+  cn->Open();
+  for (int n = 0; n < 400; ++n)
+    cn->ExecSQL("INSERT INTO Items (itmTypeID, itmName, itmText) VALUES (1, ?, ?)",
+                {TDBValue{"item " + std::to_string(n)}, TDBValue{std::string(4000, 'x')}});
+  struct StopAtFirst : utils::TProgressObserver {
+    std::int64_t done = -1, total = -1;
+    void Progress(std::string_view, std::int64_t d, std::int64_t t) override {
+      if (done < 0) utils::RequestStop();
+      done = d;
+      total = t;
+    }
+  } observer;
+  utils::SetProgressObserver(&observer);
+  EXPECT_THROW(cn->BackupTo(DataRoot() + "\\Stopped.mdb"), utils::EStopped);
+  EXPECT_GT(observer.done, 0);
+  EXPECT_LT(observer.done, observer.total);
+
+  utils::ClearStopRequest();
+  cn->BackupTo(DataRoot() + "\\Whole.mdb");
+  EXPECT_EQ(observer.done, observer.total);
+  test::RawDB raw(HostOf(DataRoot() + "\\Whole.mdb"));
+  EXPECT_EQ(raw.Int("SELECT count(*) FROM Items WHERE length(itmText) = 4000"), 400);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "command.h"
 #include "data/data_core.h"
 #include "data/pg_connection.h"
+#include "long_work.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 
@@ -25,7 +26,10 @@ int Run(const Args& input) {
   const std::string source =
       server.empty() ? qb::utils::AddBackslash(shared) + "Application.mdb" : qb::data::PGMaskPassword(server);
   if (server.empty() && !qb::utils::FileExists(source)) return Failed(kName, "there is no shared database " + source);
+  TLongWork work(kName, json);
   const std::string made = core.BackupSharedDB();
+  if (made.empty() && work.StopRequested()) return work.Stopped("no partial backup was left; the older ones are kept");
+  work.Line().Clear();
   if (made.empty()) return Failed(kName, "the backup of " + source + " failed");
   qb::utils::TStringList kept;
   qb::utils::ListFiles(kept, qb::utils::AddBackslash(shared) + "Backups", ".mdb");
@@ -40,6 +44,7 @@ int Run(const Args& input) {
 void Define(CLI::App& c) {
   using namespace qb::cli;
   Flag(c, "--json", "print the result as JSON");
+  Note(c, kLongWorkNote);
   Example(c, "qbsuite backup");
 }
 

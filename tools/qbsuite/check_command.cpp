@@ -15,6 +15,7 @@
 #include "data/db_core.h"
 #include "data/db_repair.h"
 #include "data/item_file_check.h"
+#include "long_work.h"
 #include "organise/xml_files.h"
 #include "platform/emulated/host.h"
 #include "platform/registry.h"
@@ -116,7 +117,11 @@ void CheckFolder(const std::string& AFolder, std::set<std::string>& ASeen, std::
   if (AFolder.empty() || !utils::DirExists(AFolder)) return;
   utils::TStringList files;
   utils::ListFilesRecursive(files, AFolder, "");
+  std::int64_t done = 0;
   for (const auto& file : files) {
+    // Reading only: a stop here changes nothing.
+    if (utils::StopRequested()) return;
+    utils::ReportProgress("Checking files", done++, files.Count());
     if (!ASeen.insert(Lower(file)).second) continue;
     if (auto f = CheckFile(file)) AFindings.push_back(std::move(*f));
   }
@@ -260,6 +265,7 @@ int Run(const Args& given) {
   if (const std::string bad = UnknownOption(args); !bad.empty()) return UsageError(kName, "unknown option " + bad);
   if (!args.empty()) return UsageError(kName, "usage: qbsuite check [--repair] [--json]");
 
+  TLongWork work(kName, json);
   std::vector<TFinding> findings;
   std::set<std::string> seen;
   CheckFolder(qb::suite::GetDataRoot(), seen, findings);
@@ -269,6 +275,7 @@ int Run(const Args& given) {
   } catch (...) {
   }
   CheckFolder(shared, seen, findings);
+  if (work.StopRequested()) return work.Stopped("nothing was repaired; run it again to check everything");
   for (const reg::HKey root : {reg::kHKeyLocalMachine, reg::kHKeyCurrentUser,
                                reg::kHKeyClassesRoot}) {
     std::string problem;
@@ -291,10 +298,16 @@ int Run(const Args& given) {
   utils::ResetDamagedFiles();
 
   bool failed = false;
+  std::int64_t done = 0;
   for (auto& f : findings) {
+    // Each repair is whole: a stop lets the current one finish and starts no other.
+    if (repair && work.StopRequested())
+      return work.Stopped("the stores repaired so far are kept; run it again for the rest");
+    if (repair) utils::ReportProgress("Repairing", done++, static_cast<std::int64_t>(findings.size()));
     if (repair) Repair(f);
     failed = failed || !f.repaired;
   }
+  work.Line().Clear();
   if (json) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const auto& f : findings) out.push_back(ToJson(f, repair));
@@ -321,6 +334,7 @@ void Define(CLI::App& c) {
   using namespace qb::cli;
   Flag(c, "--repair", "keep what reads of each damaged store; the originals are saved as .damaged.N");
   Flag(c, "--json", "print the result as JSON");
+  Note(c, kLongWorkNote);
   Example(c, "qbsuite check --repair");
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli.h"
+#include "long_work.h"
 #include "platform/text.h"
 
 namespace qbsuite {
@@ -48,11 +49,13 @@ CLI::App& Tool() {
 }
 
 int UsageError(const std::string& command, const std::string& message) {
+  ClearProgressLine();
   std::fprintf(stderr, "qbsuite %s: %s\n", command.c_str(), message.c_str());
   return kUsage;
 }
 
 int Failed(const std::string& command, const std::string& message) {
+  ClearProgressLine();
   std::fprintf(stderr, "qbsuite %s: %s\n", command.c_str(), message.c_str());
   return kFailed;
 }

@@ -14,6 +14,7 @@
 #include "utils/datetime.h"
 #include "init_report.h"
 #include "item_kinds.h"
+#include "long_work.h"
 #include "organise/data_init_lists.h"
 #include "suite/suite_env.h"
 #include "utils/files.h"
@@ -41,7 +42,7 @@ std::vector<std::string> DatabaseItems(bool AShared) {
   return counts;
 }
 
-int ToFiles(bool ADryRun, bool AJson) {
+int ToFiles(bool ADryRun, bool AJson, TLongWork& AWork) {
   TDataCore& core = DataCore();
   if (!FileStoreMode())
     return Failed(kName, "this installation keeps its data in the databases (a version before 9); nothing goes to files");
@@ -60,7 +61,10 @@ int ToFiles(bool ADryRun, bool AJson) {
     PrintRecord(record, AJson);
     return kOk;
   }
-  core.ConvertToVer9();
+  const int converted = core.ConvertToVer9();
+  // Stopped: the area keeps no marker, so the next run writes the files still missing.
+  if (AWork.StopRequested() && converted != pending) return AWork.Stopped();
+  AWork.Line().Clear();
   AddToFilesReport(record);
   PrintRecord(record, AJson);
   const auto& failures = core.InitReport().Ver9Failures;
@@ -97,7 +101,7 @@ void AddOldFiles(nlohmann::ordered_json& ARecord) {
                                  !qb::utils::FileExists(Join(shared, "Administrators.ini"));
 }
 
-int ToDB(bool ADryRun, bool AJson) {
+int ToDB(bool ADryRun, bool AJson, TLongWork& AWork) {
   TDataCore& core = DataCore();
   if (FileStoreMode())
     return Failed(kName, "this installation keeps its data in files (version 9 or later); nothing goes to the databases");
@@ -117,6 +121,9 @@ int ToDB(bool ADryRun, bool AJson) {
   }
   // The conversion runs inside the initialisation, on the databases it opens.
   core.InitializeDataCore();
+  // Stopped: ConvertToDB.txt lists the parts the next run converts.
+  if (AWork.StopRequested()) return AWork.Stopped();
+  AWork.Line().Clear();
   AddToDBReport(record);
   PrintRecord(record, AJson);
   const std::vector<std::string> failures = InitFailures();
@@ -133,7 +140,7 @@ void PrintCounts(const TTransferCounts& ACounts, nlohmann::ordered_json& ARecord
 
 // The share's file into the server, in one transaction of the server; the
 // file stays as it was.
-int ToServer(const std::string& AServer, bool AJson) {
+int ToServer(const std::string& AServer, bool AJson, TLongWork& AWork) {
   TDataCore& core = DataCore();
   if (std::string reason; !PGAvailable(&reason)) return Failed(kName, reason);
   if (PGConnStrHasPassword(AServer))
@@ -156,8 +163,10 @@ int ToServer(const std::string& AServer, bool AJson) {
     nlohmann::ordered_json record;
     record["From"] = file;
     record["To"] = PGMaskPassword(AServer);
+    AWork.Line().Clear();
     PrintCounts(counts, record, AJson);
   } catch (const std::exception& e) {
+    if (AWork.StopRequested()) return AWork.Stopped("the server's transaction was rolled back: it holds nothing of the copy");
     return Failed(kName, std::string("the shared database was not copied to the server: ") + e.what());
   }
   return kOk;
@@ -165,7 +174,7 @@ int ToServer(const std::string& AServer, bool AJson) {
 
 // The server's tables into the share's file, made whole under another name
 // first; an older file there goes into "Backups". The server stays as it was.
-int ToShare(bool AJson) {
+int ToShare(bool AJson, TLongWork& AWork) {
   TDataCore& core = DataCore();
   const std::string server = core.GetSharedServer();
   if (server.empty()) return Failed(kName, "no database server is chosen on this computer");
@@ -203,8 +212,10 @@ int ToShare(bool AJson) {
     core.SetSharedServer("");
   } catch (const std::exception& e) {
     qb::utils::DeleteItem(partial, false, false, true, false);
+    if (AWork.StopRequested()) return AWork.Stopped("the partial copy was removed; the share's file is as it was");
     return Failed(kName, std::string("the shared database was not copied to the share: ") + e.what());
   }
+  AWork.Line().Clear();
   nlohmann::ordered_json record;
   record["From"] = PGMaskPassword(server);
   record["To"] = file;
@@ -231,7 +242,8 @@ int Run(const Args& input) {
     if (toFiles || toDB || dryRun || (!server.empty() && toShare))
       return UsageError(kName, "--to-server and --to-share stand alone");
     StartSuiteData();
-    return toShare ? ToShare(json) : ToServer(server, json);
+    TLongWork work(kName, json);
+    return toShare ? ToShare(json, work) : ToServer(server, json, work);
   }
   if (const std::string option = UnknownOption(args); !option.empty())
     return UsageError(kName, "unknown option '" + option + "'");
@@ -239,7 +251,8 @@ int Run(const Args& input) {
   if (toFiles == toDB) return UsageError(kName, "name one conversion: --to-files or --to-db");
   StartSuiteData();
   qb::organise::InstallDataInitLists();
-  return toFiles ? ToFiles(dryRun, json) : ToDB(dryRun, json);
+  TLongWork work(kName, json);
+  return toFiles ? ToFiles(dryRun, json, work) : ToDB(dryRun, json, work);
 }
 
 void Define(CLI::App& c) {
@@ -250,6 +263,7 @@ void Define(CLI::App& c) {
   Value(c, "--to-server", "URI", "copy the shared database to this server and use it there");
   Flag(c, "--to-share", "copy the server's shared database back into the share's file");
   Flag(c, "--json", "print the result as JSON");
+  Note(c, kLongWorkNote);
   Example(c, "qbsuite convert --to-db --dry-run");
 }
 

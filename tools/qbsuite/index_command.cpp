@@ -9,6 +9,7 @@
 #include "cli.h"
 #include "command.h"
 #include "item_kinds.h"
+#include "long_work.h"
 #include "organise/cabinets.h"
 #include "utils/files.h"
 #include "utils/string_list.h"
@@ -36,7 +37,13 @@ int Run(const Args& given) {
   qb::utils::ForceDirectories(cabs.IndexRootDir());
   int result = kOk;
   qb::utils::TStringList list;
+  TLongWork work(kName, false);
+  std::int64_t done = 0;
   for (const std::string& name : names) {
+    // Stopped: the indexer is not started; a cabinet prepared so far only
+    // names this computer as its index's owner, as the next run would.
+    if (work.StopRequested()) return work.Stopped("the indexer was not started");
+    qb::utils::ReportProgress("Preparing the cabinets' indexes", done++, static_cast<std::int64_t>(names.size()));
     TCabinet* cab = cabs.Get_Item(name);
     if (cab == nullptr) {
       result = Failed(kName, "no cabinet named '" + name + "'");
@@ -53,6 +60,8 @@ int Run(const Args& given) {
     cab->UpdateIndexInfoFile(false);
     list.Add(cab->Name());
   }
+  if (work.StopRequested()) return work.Stopped("the indexer was not started");
+  work.Line().Clear();
   if (list.Empty()) return result;
   cabs.LaunchIndexer(list, full);
   std::printf("%s\n", cabs.CabIndexer().Parameters.c_str());
@@ -63,6 +72,7 @@ void Define(CLI::App& c) {
   using namespace qb::cli;
   Arg(c, "NAME", "cabinets to index (more than one may be given; none: every one that takes part)");
   Flag(c, "--full", "rebuild the index from scratch");
+  Note(c, kLongWorkNote);
   Example(c, "qbsuite index Letters");
 }
 

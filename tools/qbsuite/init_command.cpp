@@ -8,6 +8,7 @@
 #include "data/data_items.h"
 #include "init_report.h"
 #include "item_kinds.h"
+#include "long_work.h"
 #include "organise/cabinets.h"
 #include "organise/custom_lists.h"
 #include "organise/data_init_lists.h"
@@ -29,16 +30,20 @@ int Run(const Args& input) {
   StartSuiteData();
   qb::organise::InstallDataInitLists();
   qb::data::TDataCore& core = qb::data::DataCore();
+  TLongWork work(kName, json);
   std::vector<std::string> status;
   core.WriteToSplash() = [&](const std::string& AText) {
     status.push_back(AText);
     if (!json) {
+      work.Line().Clear();
       std::printf("%s\n", AText.c_str());
       std::fflush(stdout);
     }
   };
   core.InitializeData(convert);
   core.WriteToSplash() = nullptr;
+  if (work.StopRequested()) return work.Stopped();
+  work.Line().Clear();
 
   nlohmann::ordered_json record;
   if (json) record["Status"] = status;
@@ -66,6 +71,7 @@ void Define(CLI::App& c) {
   using namespace qb::cli;
   Flag(c, "--convert", "also run the storage conversions the data asks for");
   Flag(c, "--json", "print the result as JSON");
+  Note(c, kLongWorkNote);
   Example(c, "qbsuite init");
 }
 

@@ -14,6 +14,7 @@
 #include "data/data_core.h"
 #include "data/write_failures.h"
 #include "item_kinds.h"
+#include "long_work.h"
 #include "organise/convert_jobs.h"
 #include "platform/datetime.h"
 #include "suite/my_file.h"
@@ -212,7 +213,18 @@ int Collect(Args args) {
   TConvertJobs& jobs = LoadedJobs();
   TConvertJob* job = FindJob(jobs, args[0]);
   if (job == nullptr) return Failed(kName, "no job " + args[0]);
+  TLongWork work(kName, false);
+  // The walk reports each entry it looks at; a stop ends the walk, and what
+  // it found is queued whole (a later collection skips queued files).
+  job->OnCheckCancelEx = [&](int AItems, int, int, int, int, const std::string&, bool& ACancel) {
+    qb::utils::ReportProgress("Looking through the job's folder", AItems, 0);
+    if (work.StopRequested()) ACancel = true;
+  };
   const int added = job->AddFilesToQueue(nullptr, limit, false, true);
+  job->OnCheckCancelEx = nullptr;
+  if (work.StopRequested())
+    return work.Stopped(std::to_string(added) + " file(s) found so far were queued; run it again for the rest");
+  work.Line().Clear();
   std::printf("%d\n", added);
   return kOk;
 }
@@ -345,6 +357,7 @@ void Define(CLI::App& c) {
   CLI::App& collect = Action(c, "collect", "queue the source (or batch) folder's new files");
   Arg(collect, "ID|NAME", "the job");
   Value(collect, "--limit", "N", "queue at most N files");
+  Note(collect, kLongWorkNote);
   Example(collect, "qbsuite jobs collect Scans --limit 10");
   CLI::App& next = Action(c, "next", "take the next input as a converter does (exit 1: none ready)");
   Note(next, "A watched folder's files wait until they are 30 s old (batch inputs go at once), a file\n"
