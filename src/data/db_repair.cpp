@@ -4,10 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
 
 #include "data/sqlite_connection.h"
+#include "data/sqlite_file_sharing.h"
 #include "platform/paths.h"
+#include "platform/win_types.h"
 #include "utils/damaged_files.h"
 #include "utils/files.h"
 
@@ -55,38 +58,122 @@ std::vector<std::string> Tables(sqlite3* ADb) {
   return names;
 }
 
-// Copies the table's readable rows; a read error ends the table there.
-void CopyTable(sqlite3* AFrom, sqlite3* ATo, const std::string& ATable, TDatabaseSalvage& AReport) {
+// The statement that writes a row of the table into the fresh file, for the
+// columns of AColumns from AFirst on.
+Stmt InsertFor(sqlite3* ATo, const std::string& ATable, sqlite3_stmt* AColumns, int AFirst) {
+  const int columns = sqlite3_column_count(AColumns);
+  std::string sql = "INSERT OR IGNORE INTO main." + Quoted(ATable) + " (";
+  for (int i = AFirst; i < columns; ++i) sql += (i > AFirst ? ", " : "") + Quoted(sqlite3_column_name(AColumns, i));
+  sql += ") VALUES (";
+  for (int i = AFirst; i < columns; ++i) sql += i > AFirst ? ", ?" : "?";
+  sql += ")";
+  return Prepare(ATo, sql);
+}
+
+void CopyRow(sqlite3_stmt* ARead, sqlite3_stmt* AWrite, int AFirst, TDatabaseSalvage& AReport) {
+  const int columns = sqlite3_column_count(ARead);
+  sqlite3_reset(AWrite);
+  for (int i = AFirst; i < columns; ++i) sqlite3_bind_value(AWrite, i - AFirst + 1, sqlite3_column_value(ARead, i));
+  if (sqlite3_step(AWrite) == SQLITE_DONE)
+    ++AReport.keptRows;
+  else
+    ++AReport.droppedRows;
+}
+
+// A table without row numbers: its rows in one pass, a read error ends it.
+void CopyInOnePass(sqlite3* AFrom, sqlite3* ATo, const std::string& ATable, TDatabaseSalvage& AReport) {
   Stmt read = Prepare(AFrom, "SELECT * FROM " + Quoted(ATable));
   if (!read) {
     AReport.dropped.push_back(ATable + ": " + sqlite3_errmsg(AFrom));
     return;
   }
-  const int columns = sqlite3_column_count(read.get());
-  std::string sql = "INSERT OR IGNORE INTO main." + Quoted(ATable) + " (";
-  for (int i = 0; i < columns; ++i) sql += (i ? ", " : "") + Quoted(sqlite3_column_name(read.get(), i));
-  sql += ") VALUES (";
-  for (int i = 0; i < columns; ++i) sql += i ? ", ?" : "?";
-  sql += ")";
-  Stmt write = Prepare(ATo, sql);
+  Stmt write = InsertFor(ATo, ATable, read.get(), 0);
   if (!write) {
     AReport.dropped.push_back(ATable + ": " + sqlite3_errmsg(ATo));
     return;
   }
+  const int before = AReport.keptRows;
   int rc = SQLITE_OK;
-  while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-    sqlite3_reset(write.get());
-    for (int i = 0; i < columns; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
-    if (sqlite3_step(write.get()) == SQLITE_DONE) {
-      ++AReport.keptRows;
-    } else {
-      ++AReport.droppedRows;
-    }
-  }
+  while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) CopyRow(read.get(), write.get(), 0, AReport);
   if (rc != SQLITE_DONE) {
-    AReport.dropped.push_back(ATable + ": the rows after row " + std::to_string(AReport.keptRows) +
+    AReport.dropped.push_back(ATable + ": the rows after row " + std::to_string(AReport.keptRows - before) +
                               " cannot be read (" + sqlite3_errmsg(AFrom) + ")");
     ++AReport.droppedRows;
+  }
+}
+
+// Copies every row that reads. The rows are read in row-number order; where
+// a page cannot be read, the read starts again past it: row numbers further
+// on are tried, the step doubling, until a read from one succeeds, and the
+// first such number is then narrowed down so that no readable row is
+// skipped.
+void CopyTable(sqlite3* AFrom, sqlite3* ATo, const std::string& ATable, TDatabaseSalvage& AReport) {
+  Stmt read = Prepare(AFrom, "SELECT rowid, * FROM " + Quoted(ATable) + " WHERE rowid >= ? ORDER BY rowid");
+  if (!read) return CopyInOnePass(AFrom, ATo, ATable, AReport);
+  Stmt write = InsertFor(ATo, ATable, read.get(), 1);
+  if (!write) {
+    AReport.dropped.push_back(ATable + ": " + sqlite3_errmsg(ATo));
+    return;
+  }
+  constexpr sqlite3_int64 kLast = std::numeric_limits<sqlite3_int64>::max();
+  // Whether a read from row number ARow on gets past the damage (a row, or the end).
+  auto readsFrom = [&](sqlite3_int64 ARow) {
+    sqlite3_reset(read.get());
+    sqlite3_bind_int64(read.get(), 1, ARow);
+    const int rc = sqlite3_step(read.get());
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  };
+  sqlite3_int64 from = std::numeric_limits<sqlite3_int64>::min();
+  for (;;) {
+    sqlite3_reset(read.get());
+    sqlite3_bind_int64(read.get(), 1, from);
+    sqlite3_int64 last = from;
+    bool any = false;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+      last = sqlite3_column_int64(read.get(), 0);
+      any = true;
+      CopyRow(read.get(), write.get(), 1, AReport);
+    }
+    if (rc == SQLITE_DONE) return;
+    const std::string why = sqlite3_errmsg(AFrom);
+    // The first unread number: past the last row read, or where this read began.
+    sqlite3_int64 bad = any ? last : from;
+    if (any && bad == kLast) return;
+    if (any) ++bad;
+    // Farther on until a read gets past the damage.
+    sqlite3_int64 step = 1, good = bad;
+    bool found = false;
+    while (!found) {
+      if (kLast - bad < step) {
+        good = kLast;
+        found = readsFrom(good);
+        break;
+      }
+      good = bad + step;
+      found = readsFrom(good);
+      if (!found) {
+        bad = good;
+        if (step < kLast / 2) step *= 2;
+      }
+    }
+    ++AReport.droppedRows;
+    if (!found) {
+      AReport.dropped.push_back(ATable + ": the rows from row number " + std::to_string(bad) + " on cannot be read (" +
+                                why + ")");
+      return;
+    }
+    // The first number from which the read succeeds, between bad and good.
+    while (good - bad > 1) {
+      const sqlite3_int64 mid = bad + (good - bad) / 2;
+      if (readsFrom(mid))
+        good = mid;
+      else
+        bad = mid;
+    }
+    AReport.dropped.push_back(ATable + ": rows numbered up to " + std::to_string(bad) + " after row " +
+                              (any ? std::to_string(last) : std::string("the first")) + " cannot be read (" + why + ")");
+    from = good;
   }
 }
 
@@ -98,6 +185,7 @@ struct DbCloser {
 // collations do; and a file shorter than its header says, refused whole
 // otherwise, gives the pages that are there.
 std::unique_ptr<sqlite3, DbCloser> OpenDamaged(const std::string& AFileName, std::string& AError) {
+  HoldDatabaseFilesAsWindows();
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(platform::NativeFileName(AFileName).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   std::unique_ptr<sqlite3, DbCloser> db(raw);
@@ -167,13 +255,15 @@ bool SalvageDatabaseFile(const std::string& AFileName, const std::string& ATempl
     AError = "cannot read " + work;
     return false;
   }
+  // A file another connection holds cannot be copied whole nor replaced:
+  // it stays as it is, and the error says why.
   AReport.savedCopy = utils::KeepDamagedCopy(AFileName);
   if (AReport.savedCopy.empty()) {
-    AError = "cannot keep a copy of " + AFileName;
+    AError = "cannot keep a copy of " + AFileName + ": " + utils::SysErrorMessage(platform::GetLastError());
     return false;
   }
   if (!utils::SaveFileBytes(AFileName, rebuilt)) {
-    AError = "cannot write " + AFileName;
+    AError = "cannot write " + AFileName + ": " + utils::SysErrorMessage(platform::GetLastError());
     return false;
   }
   utils::ClearDamagedFile(AFileName);

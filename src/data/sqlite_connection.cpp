@@ -11,6 +11,7 @@
 #include <random>
 #include <utility>
 
+#include "data/sqlite_file_sharing.h"
 #include "platform/paths.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
@@ -732,6 +733,7 @@ void TSQLiteConnection::Open() {
   const std::string path = Params().Value("Database");
   if (utils::Trim(path).empty()) throw EDatabaseError("No database file is named");
   const std::string fileName = platform::NativeFileName(path);
+  HoldDatabaseFilesAsWindows();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {

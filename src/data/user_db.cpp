@@ -1,6 +1,7 @@
 // The user database.
 #include "data/user_db.h"
 
+#include "platform/win_types.h"
 #include "suite/log_files.h"
 #include "utils/damaged_files.h"
 #include "utils/files.h"
@@ -17,8 +18,10 @@ TUserDB::TUserDB() : TCustomDB("User.mdb", false) {
     const std::string copy = utils::KeepDamagedCopy(FDBPath);
     const std::string why = FDamage.empty() ? FCnErrors : FDamage;
     if (copy.empty()) {
+      // Typically another program still has it open.
+      const std::string copyError = utils::SysErrorMessage(platform::GetLastError());
       suite::MyLogFile().DefaultLogWrite("User database " + FDBPath + " cannot be opened (" + why +
-                                         ") and could not be copied; it was left as it is");
+                                         ") and could not be copied (" + copyError + "); it was left as it is");
       return;
     }
     suite::MyLogFile().DefaultLogWrite("User database " + FDBPath + " cannot be opened (" + why +

@@ -9,6 +9,7 @@
 
 #include "data/data_utils.h"
 #include "data/settings_store.h"
+#include "data/write_failures.h"
 #include "organise/convert_jobs.h"
 #include "platform/datetime.h"
 #include "platform/text.h"
@@ -18,6 +19,7 @@
 #include "suite/suite_env.h"
 #include "talk/talk_map.h"
 #include "utils/convert.h"
+#include "utils/damaged_files.h"
 #include "utils/datetime.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
@@ -25,6 +27,16 @@
 #include "utils/system_utils.h"
 
 namespace qb::organise {
+
+namespace {
+
+// A list change the file could not take is noted for the tools; the list's
+// callers go on as before.
+void NoteUnsaved(const suite::TMyFile& AFile, const std::string& AFileName) {
+  if (AFile.SaveError() != 0) data::NoteWriteFailure("cannot write " + AFileName, AFile.SaveError());
+}
+
+}  // namespace
 
 namespace {
 
@@ -481,6 +493,7 @@ int TConvertJob::AddFilesToQueue(const utils::TStringList* AFileList, int ALimit
       suite::TMyFile file;
       file.AddByList(GetPathQueueList(), *AFileList, true, nullptr);
       added = file.AddCount();
+      NoteUnsaved(file, GetPathQueueList());
       talk::SendTalk(talk::taMorphantAgent, talk::tmConvertAgentSysEnable, 0, true);
     }
   } catch (...) {
@@ -575,6 +588,7 @@ TRecInput TConvertJob::GetNextInputInQueue(bool AHasSingleThreadProcess, int& AC
   if (utils::FileExists(queue)) {
     suite::TMyFile file;
     file.Update(queue, [this](utils::TStringList& lines) { QueueTake(lines); });
+    NoteUnsaved(file, queue);
     // A take that could not be saved left the input in the queue for
     // another process: this one must not convert it too.
     if (!file.Sucess()) {
@@ -845,6 +859,13 @@ void TConvertJobs::LoadLastRangeIDList() {
       if (utils::LoadTextFile(file, text)) break;
       Pause(250);
     }
+    // Read as the other lists are: one holding bytes no list has is damaged,
+    // reported, and neither taken as its lines nor written over.
+    if (utils::HasBinaryBytes(text)) {
+      utils::ReportDamagedFile(file, "bytes that are not text");
+      FLastRangeIDList.Clear();
+      return;
+    }
     FLastRangeIDList.SetText(text);
     if (FLastRangeIDList.Count() == 0) return;
     bool deleted = false;
@@ -863,9 +884,12 @@ void TConvertJobs::LoadLastRangeIDList() {
 }
 
 void TConvertJobs::SaveLastRangeIDList() {
+  if (utils::IsDamagedFile(GetLastRangeIDsFileName())) return;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (utils::SaveTextFile(GetLastRangeIDsFileName(), FLastRangeIDList.Text())) return;
-    Pause(250);
+    const platform::DWord error = platform::GetLastError();
+    if (attempt == 2) data::NoteWriteFailure("cannot write " + GetLastRangeIDsFileName(), error);
+    else Pause(250);
   }
 }
 

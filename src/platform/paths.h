@@ -12,5 +12,7 @@ std::string ExePath();
 // for the file at a Windows path: UTF-8, in the system's own form. On Windows
 // that is the path itself.
 std::string NativeFileName(std::string_view windowsPath);
+// The other way: the Windows path of a file such a library names.
+std::string WindowsFileName(std::string_view nativeName);
 
 }  // namespace qb::platform

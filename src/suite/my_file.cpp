@@ -235,6 +235,7 @@ std::string TMyFile::ApplyAction(const TRecMyFile& R, const std::string& AText, 
 std::string TMyFile::DoAction(const TRecMyFile& R) {
   FSuccess = false;
   FAddCount = 0;
+  FSaveError = 0;
   ListLock lock;
   if (R.Action != eaLoadText) {
     if (lock.Take(R.FileName, FLockWaitLimitMs) == LockOutcome::kBusy) {
@@ -265,7 +266,10 @@ std::string TMyFile::DoAction(const TRecMyFile& R) {
     FSuccess = true;
     if (changed) {
       const bool saved = utils::SaveTextFile(R.FileName, result) || utils::SaveTextFile(R.FileName, result);
-      if (!saved) FInfo = kCouldNotSave;
+      if (!saved) {
+        FInfo = kCouldNotSave;
+        FSaveError = pf::GetLastError();
+      }
       FSuccess = saved;
     }
   } catch (...) {

@@ -77,6 +77,9 @@ class TMyFile {
   bool Sucess() const { return FSuccess; }
   // "Could Not Open" or "Could Not Save" after such a failure; kept.
   const std::string& Info() const { return FInfo; }
+  // Windows' error code of the last change that could not be saved; 0 when
+  // the last change was saved or needed no saving.
+  platform::DWord SaveError() const { return FSaveError; }
 
   // How long a change waits for one living holder of the lock.
   void SetLockWaitLimit(platform::DWord AMilliseconds) { FLockWaitLimitMs = AMilliseconds; }
@@ -88,6 +91,7 @@ class TMyFile {
   std::int32_t FAddCount = 0;
   bool FSuccess = false;
   std::string FInfo;
+  platform::DWord FSaveError = 0;
   platform::DWord FLockWaitLimitMs = 30000;
 };
 

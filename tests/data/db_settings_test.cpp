@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "data/sqlite_connection.h"
@@ -190,8 +191,7 @@ TEST_F(DBSettingsTest, ADamagedUserDatabaseIsReplaced) {
   EXPECT_TRUE(db.CanConnect());
   EXPECT_EQ(core_.replacedCalls, 1);
   EXPECT_EQ(db.AddUpdateSettingsRecordEx(0, itCOMData, "after repair", ""), 0);
-  RawDB raw(UserDBFile());
-  EXPECT_EQ(raw.Text("SELECT itmText FROM Settings"), "after repair");
+  EXPECT_EQ(RawDB(UserDBFile()).Text("SELECT itmText FROM Settings"), "after repair");
   EXPECT_TRUE(platform::ReadMessageLog().empty());
   // The damaged bytes are kept beside it, and the replacement is logged.
   const std::string first = "not a database, just a damaged file" + std::string(2000, '#');
@@ -207,6 +207,21 @@ TEST_F(DBSettingsTest, ADamagedUserDatabaseIsReplaced) {
   EXPECT_TRUE(UserDB().WasReplaced());
   EXPECT_EQ(qb::test::ReadFile(UserDBFile().string() + ".damaged.1"), first);
   EXPECT_EQ(qb::test::ReadFile(UserDBFile().string() + ".damaged.2"), "damaged again");
+  // One another program holds open can be neither copied whole nor replaced:
+  // it stays as it is, and the log says why.
+  ResetDatabases();
+  {
+    RawDB otherProgram(UserDBFile());
+    qb::test::WriteFile(UserDBFile(), "damaged while in use");
+    EXPECT_FALSE(UserDB().WasReplaced());
+    EXPECT_EQ(qb::test::ReadFile(UserDBFile()), "damaged while in use");
+    EXPECT_FALSE(std::filesystem::exists(UserDBFile().string() + ".damaged.3"));
+    ASSERT_TRUE(utils::LoadTextFile(suite::MyLogFile().GetFileName(suite::lfDefaultLog), log));
+    // The system's words for a sharing violation.
+    const std::string inUse = utils::SysErrorMessage(static_cast<std::uint32_t>(platform::win::kErrorSharingViolation));
+    EXPECT_NE(log.find("could not be copied (" + inUse + "); it was left as it is"), std::string::npos) << log;
+    ResetDatabases();
+  }
 }
 
 class DBConnectionFailureTest : public test::DBHostTest,

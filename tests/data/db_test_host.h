@@ -13,6 +13,7 @@
 #include "data/app_db.h"
 #include "data/data_core.h"
 #include "data/db_core.h"
+#include "data/sqlite_file_sharing.h"
 #include "data/user_db.h"
 #include "host_fixture.h"
 #include "platform/emulated/host.h"
@@ -81,6 +82,8 @@ class DBHostTest : public qb::test::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
+    // The test's own connections hold their files as the suite's do.
+    HoldDatabaseFilesAsWindows();
     utils::ResetDamagedFiles();
     RunAs("QbLog.exe");
     platform::SetApplicationTitle("");

@@ -81,6 +81,24 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
       input("b", CabinetText("Bills", "C:\\Bills"))});
   ok({"add", "Cabinet", input("c", CabinetText("Mine", "C:\\Mine"))});
   ok({"jobs", "add", "Scan", "C:\\In"});
+  ok({"jobs", "add", "Hourly", "C:\\In", "--every", "15"});
+  // One input queued and ready (older than a watched folder's wait), one
+  // not yet queued.
+  auto inFolder = [&](const std::string& name) {
+    const fs::path file = host / "drive_c/In" / name;
+    test::WriteFile(file, "%PDF");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  inFolder("one.pdf");
+  inFolder("three.pdf");
+  EXPECT_EQ(ok({"jobs", "collect", "Scan"}), "2\n");
+  inFolder("two.pdf");
+  fs::path queue;
+  for (const auto& entry : fs::recursive_directory_iterator(disk.Path()))
+    if (entry.path().filename().string().ends_with("-Queue.txt")) queue = entry.path();
+  ASSERT_FALSE(queue.empty());
+  const std::string queueBefore = test::ReadFile(queue);
+  ASSERT_NE(queueBefore.find("one.pdf"), std::string::npos) << queueBefore;
   const std::string itemsBefore = ok({"items", "Cabinet", "--json"});
   const std::string lettersBefore = ok({"show", "Cabinet", "Letters"});
   const std::string jobsBefore = ok({"jobs", "--json"});
@@ -92,13 +110,19 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
     const char* what;
     std::vector<std::string> args;
   };
-  const std::vector<Action> actions = {
+  std::vector<Action> actions = {
       {"an update of a shared item", {"add", "Cabinet", "--shared", input("u", CabinetText("Letters", longPath))}},
       {"an update of a local item", {"add", "Cabinet", input("v", CabinetText("Mine", longPath))}},
       {"a new item", {"add", "Cabinet", "--shared", input("n", CabinetText("New", longPath))}},
       {"jobs add", {"jobs", "add", "Second", "C:\\In2"}},
       {"cabinets add --advanced", {"cabinets", "add", "Adv", "C:\\Adv", "--advanced"}},
+      // The lists a Part lets fail in silence: the command that asked for the write says so.
+      {"jobs collect", {"jobs", "collect", "Scan"}},
+      {"jobs next", {"jobs", "next"}},
+      {"jobs due", {"jobs", "due", "--minutes", "30"}},
   };
+  // In file storage a job is a file of its own, and deleting it needs no room.
+  if (!FileStorage()) actions.push_back({"jobs delete", {"jobs", "delete", "Hourly"}});
   std::vector<std::string> failed;
   for (const auto& a : actions) {
     SCOPED_TRACE(a.what);
@@ -122,9 +146,12 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
   for (const char* kept : {"Letters", "Bills", "Mine"}) EXPECT_TRUE(names.count(kept)) << kept;
   const bool newFailed = std::count(failed.begin(), failed.end(), std::string("a new item")) > 0;
   EXPECT_EQ(names.count("New") == 0, newFailed);
-  if (std::count(failed.begin(), failed.end(), std::string("jobs add")) > 0) {
+  if (std::count(failed.begin(), failed.end(), std::string("jobs add")) > 0 &&
+      std::count(failed.begin(), failed.end(), std::string("jobs delete")) > 0) {
     EXPECT_EQ(ok({"jobs", "--json"}), jobsBefore);
   }
+  // The queue as it was: neither the collect nor the take happened.
+  EXPECT_EQ(test::ReadFile(queue), queueBefore);
   if (std::count(failed.begin(), failed.end(), std::string("cabinets add --advanced")) > 0) {
     EXPECT_EQ(ok({"cabinets", "--json"}), cabinetsBefore);
   }

@@ -108,6 +108,19 @@ TEST_F(QbsuiteJobsTest, BatchListFileMovesToTheLogFolderAndYoungFilesWait) {
   EXPECT_EQ(waiting.err, "qbsuite jobs: no input is waiting (1 queued, not ready)\n");
 }
 
+// The list of scheduled ranges run is read as the other lists are: one
+// holding bytes no list has is named, and not written over.
+TEST_F(QbsuiteJobsTest, ADamagedRangeListIsNamedAndKept) {
+  Ok({"jobs", "add", "One", "C:\\A", "--every", "15"});
+  const fs::path list = DataRoot() / "ConvertJobs_LastRangeIDs.ini";
+  const std::string damaged = std::string("1=2\r\n\x01\x7F\x02", 8) + std::string(40, '\0');
+  WriteFile(list, damaged);
+  const ProcessResult r = Suite({"jobs", "due", "--minutes", "30"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("ConvertJobs_LastRangeIDs.ini is damaged: bytes that are not text"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(list), damaged);
+}
+
 TEST_F(QbsuiteJobsTest, VerifyAndDueReport) {
   fs::create_directories(C("C:\\A\\x"));
   fs::create_directories(C("C:\\Out\\x"));

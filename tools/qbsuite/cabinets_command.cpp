@@ -139,7 +139,11 @@ int Share(TCabinets& cabs, const Args& args) {
   if (cab == nullptr) return Failed(kName, "no cabinet named '" + args[0] + "'");
   if (cab->Shared()) return Failed(kName, "'" + cab->Name() + "' is shared already");
   const std::string name = cab->Name();
-  if (!cabs.ShareCabinet(cab)) return Failed(kName, "could not share '" + args[0] + "'");
+  qb::data::TakeWriteFailure();
+  const bool shared = cabs.ShareCabinet(cab);
+  if (const auto failure = qb::data::TakeWriteFailure())
+    return Failed(kName, "could not share '" + name + "': " + failure->Message());
+  if (!shared) return Failed(kName, "could not share '" + args[0] + "'");
   // The shared area may have refused it silently; read the lists back.
   TCabinets reread;
   reread.LoadCabinets();
@@ -159,7 +163,10 @@ int Delete(TCabinets& cabs, const Args& args) {
   if (args.size() != 1) return UsageError(kName, "usage: qbsuite cabinets delete NAME");
   const int index = cabs.IndexOf(args[0]);
   if (index < 0) return Failed(kName, "no cabinet named '" + args[0] + "'");
+  qb::data::TakeWriteFailure();  // what loading could not write is not this delete's
   cabs.DeleteCabinet(index);
+  if (const auto failure = qb::data::TakeWriteFailure())
+    return Failed(kName, "could not delete '" + args[0] + "': " + failure->Message());
   if (cabs.IndexOf(args[0]) >= 0) return Failed(kName, "could not delete '" + args[0] + "'");
   return kOk;
 }

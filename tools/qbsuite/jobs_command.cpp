@@ -162,7 +162,10 @@ int Delete(const Args& args) {
   TConvertJobs& jobs = LoadedJobs();
   const int index = jobs.IndexOf(args[0]);
   if (index < 0) return Failed(kName, "no job named " + args[0]);
+  qb::data::TakeWriteFailure();
   jobs.DeleteJob(index);
+  if (const auto failure = qb::data::TakeWriteFailure())
+    return Failed(kName, "could not delete the job " + args[0] + ": " + failure->Message());
   // Deleting reports nothing itself: read the jobs back from where they are kept.
   if (qb::data::FileStoreMode())
     jobs.LoadConvertJobs(false);
@@ -220,11 +223,14 @@ int Collect(Args args) {
     qb::utils::ReportProgress("Looking through the job's folder", AItems, 0);
     if (work.StopRequested()) ACancel = true;
   };
+  qb::data::TakeWriteFailure();
   const int added = job->AddFilesToQueue(nullptr, limit, false, true);
   job->OnCheckCancelEx = nullptr;
+  work.Line().Clear();
+  if (const auto failure = qb::data::TakeWriteFailure())
+    return Failed(kName, "could not queue the files: " + failure->Message());
   if (work.StopRequested())
     return work.Stopped(std::to_string(added) + " file(s) found so far were queued; run it again for the rest");
-  work.Line().Clear();
   std::printf("%d\n", added);
   return kOk;
 }
@@ -263,7 +269,12 @@ int Next(Args args, bool json) {
   TConvertJobs& jobs = LoadedJobs();
   int count = 0;
   bool modified = false;
+  qb::data::TakeWriteFailure();
   const qb::data::TRecInput input = jobs.GetNextInput(singleThread, count, modified);
+  // A take a queue could not keep is no take: that input stays queued. One
+  // that was kept (of another job) is this command's input all the same.
+  const auto failure = qb::data::TakeWriteFailure();
+  if (input.Path.empty() && failure) return Failed(kName, "could not take the next input: " + failure->Message());
   if (input.Path.empty()) {
     // For a person, each queued input with the rule that holds it back.
     if (!json) ExplainWaiting(jobs, singleThread);
@@ -312,7 +323,11 @@ int Due(Args args, bool json) {
     else
       std::printf("%d  %s  %s\n", job.JobID(), job.Name().c_str(), job.LongDescription().c_str());
   }
+  qb::data::TakeWriteFailure();
   jobs.SaveLastRangeIDList();
+  // Not kept, the same ranges would be due again.
+  if (const auto failure = qb::data::TakeWriteFailure())
+    return Failed(kName, "could not keep the ranges run: " + failure->Message());
   if (json) std::printf("%s\n", due.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   return kOk;
 }

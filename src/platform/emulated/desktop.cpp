@@ -444,7 +444,8 @@ bool EnsurePresence() {
   int beatFd = ::open(BeatPath(SelfPid(), emu::SelfStartStamp()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
                       0666);
   if (beatFd >= 0) {
-    if (::ftruncate(beatFd, sizeof(Beat)) == 0) {
+    // Allocated, not a hole: on a full disk the beat is given up, not a crash.
+    if (::posix_fallocate(beatFd, 0, sizeof(Beat)) == 0) {
       void* map = ::mmap(nullptr, sizeof(Beat), PROT_READ | PROT_WRITE, MAP_SHARED, beatFd, 0);
       if (map != MAP_FAILED) self.beat = static_cast<Beat*>(map);
     }

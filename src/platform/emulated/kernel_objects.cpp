@@ -232,7 +232,9 @@ bool InitHeader(int fd, const Fresh& fresh, SharedHeader** out) {
     const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     size += (fresh.sectionSize + page - 1) / page * page;
   }
-  if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+  // The pages are allocated, not left as holes: on a full disk a write
+  // through the mapping would kill the process instead of failing here.
+  if (::ftruncate(fd, 0) != 0 || ::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) return false;
   void* map = ::mmap(nullptr, kHeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) return false;
   auto* h = static_cast<SharedHeader*>(map);

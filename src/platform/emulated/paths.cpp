@@ -315,6 +315,7 @@ std::string ToWindowsPath(const fs::path& hostPath) {
 }
 
 std::string NativeFileName(std::string_view windowsPath) { return ToHostPath(windowsPath).string(); }
+std::string WindowsFileName(std::string_view nativeName) { return ToWindowsPath(fs::path(std::string(nativeName))); }
 
 std::string ExePath() {
   if (const char* env = std::getenv("QB_EXE_PATH"); env && *env) return env;

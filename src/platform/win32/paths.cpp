@@ -10,6 +10,7 @@ namespace qb::platform {
 // The database engine takes UTF-8 file names and opens them with the wide
 // calls: the Windows path itself.
 std::string NativeFileName(std::string_view windowsPath) { return std::string(windowsPath); }
+std::string WindowsFileName(std::string_view nativeName) { return std::string(nativeName); }
 
 std::string ExePath() {
   // Tests place the executable inside an install of their own; only a
