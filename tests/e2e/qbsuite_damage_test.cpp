@@ -211,6 +211,78 @@ TEST_F(QbsuiteDamageTest, ApplicationDatabaseDamageIsNamedNotTakenForAMissingSha
   }
 }
 
+// --- The user database
+
+// At start the suite replaces a damaged user database (keeping a copy);
+// `check` finds one first, and `--repair` keeps the original beside it.
+TEST_F(QbsuiteDamageTest, UserDatabaseDamageIsFoundByCheckAndKept) {
+  Install(false);
+  const fs::path file = DataRoot() / "User.mdb";
+  fs::copy_file(BinPath("User_Blank.mdb"), file);
+  const std::string good = ReadFile(file);
+  ASSERT_GT(good.size(), 8192u);
+  const Damage damages[] = {
+      {"cut", [](const std::string& s) { return s.substr(0, s.size() / 2 + 100); }},
+      {"emptied", [](const std::string&) { return std::string(); }},
+      {"random bytes", [](const std::string&) { return RandomBytes(8192); }},
+      {"bad header", [](const std::string& s) { return "SQLite format 2" + s.substr(15); }},
+      {"broken page", [](const std::string& s) { return s.substr(0, 4096) + RandomBytes(4096) + s.substr(8192); }},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.name);
+    const std::string bad = d.apply(good);
+    WriteFile(file, bad);
+    EXPECT_EQ(Checked()["User.mdb"], "database");
+    EXPECT_EQ(lastCheckExit_, 1);
+    EXPECT_TRUE(ReadFile(file) == bad) << "check changes nothing";
+    Checked({"--repair"});
+    EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
+    EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
+    EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
+    fs::remove(file.string() + ".damaged.1");
+    WriteFile(file, good);
+  }
+}
+
+// --- The registry hives
+
+TEST_F(QbsuiteDamageTest, HiveDamageIsFoundByCheckAndKept) {
+  Install(false);
+  ASSERT_EQ(RunProgram(BinPath("qbenv"), {"reg", "add", "HKCU\\Software\\Quillbox\\Test", "/v", "Kept", "/d", "yes", "/f"},
+                       env_)
+                .exitCode,
+            0);
+  const fs::path file = root_ / "registry/HKCU/root.reg";
+  const std::string good = ReadFile(file);
+  // The key line just before the value, whose closing bracket a broken tag loses.
+  ASSERT_NE(good.find("]\n\"Kept\""), std::string::npos) << good;
+  const Damage damages[] = {
+      {"cut", [](const std::string& s) { return s.substr(0, s.size() / 2); }},
+      {"random bytes", [](const std::string&) { return RandomBytes(4096); }},
+      {"bad header", [](const std::string& s) { return "Windows Registry Editor Version 9" + s.substr(s.find('\n')); }},
+      {"broken tag",
+       [](const std::string& s) {
+         const std::size_t at = s.find("]\n\"Kept\"");
+         return s.substr(0, at) + s.substr(at + 1);
+       }},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.name);
+    const std::string bad = d.apply(good);
+    ASSERT_NE(bad, good);
+    WriteFile(file, bad);
+    EXPECT_EQ(Checked()["HKEY_CURRENT_USER"], "hive");
+    EXPECT_EQ(lastCheckExit_, 1);
+    EXPECT_TRUE(ReadFile(file) == bad) << "check changes nothing";
+    Checked({"--repair"});
+    EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
+    EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
+    EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
+    fs::remove(file.string() + ".damaged.1");
+    WriteFile(file, good);
+  }
+}
+
 // --- Queues and lists
 
 TEST_F(QbsuiteDamageTest, AQueueWithBytesThatAreNoTextIsReportedLeftAndRepaired) {
