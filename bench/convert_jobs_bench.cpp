@@ -1,7 +1,8 @@
 // Convert-job queues: collecting a watched folder of 10,000 files into a
 // job's queue next to a plain listing of that folder (the names alone, and
 // with the metadata a Windows listing gives per entry), and taking the next
-// input from 10 queues of 1,000 lines next to reading those queue files.
+// input from 10 queues of 1,000 lines next to reading those queue files and
+// durably rewriting the one taken from.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "durable_floor.h"
 #include "data/data_core.h"
 #include "organise/convert_jobs.h"
 #include "platform/emulated/host.h"
@@ -147,12 +149,28 @@ void BM_ReadQueueFiles(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
 }
 
+// The floor of a take: the ten queue files read whole and the one taken
+// from written again durably, one line shorter.
+void BM_ReadQueuesRewriteOne(benchmark::State& state) {
+  const auto& files = Host().queueFiles;
+  const fs::path last = files.back();
+  const qb::bench::DurableFolder folder(last.parent_path().string());
+  std::string text;
+  text.assign(std::istreambuf_iterator<char>(std::ifstream(last, std::ios::binary).rdbuf()), {});
+  text.erase(0, text.find('\n') + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
+    if (!folder.Write(last.filename().string() + ".floor", text)) state.SkipWithError("rewrite failed");
+  }
+}
+
 BENCHMARK(BM_CollectFolderIntoQueue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ListFolderWithAttributes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TakeNextInput)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadQueueFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadQueuesRewriteOne)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
-int main(int argc, char** argv) { return qb::bench::RunOnTemporaryHost(argc, argv, {}, {{"BM_CollectFolderIntoQueue", "BM_ListFolderWithAttributes"}, {"BM_TakeNextInput", "BM_ReadQueueFiles"}}); }
+int main(int argc, char** argv) { return qb::bench::RunOnTemporaryHost(argc, argv, {}, {{"BM_CollectFolderIntoQueue", "BM_ListFolderWithAttributes"}, {"BM_TakeNextInput", "BM_ReadQueueFiles"}, {"BM_TakeNextInput", "BM_ReadQueuesRewriteOne"}}); }
