@@ -40,21 +40,22 @@ struct Jobs {
     const fs::path folder = qb::platform::ToHostPath("C:\\Watched");
     fs::create_directories(folder);
     for (int i = 0; i < kFiles; ++i) std::ofstream(folder / ("Scan " + std::to_string(i) + ".pdf")) << "%PDF";
-    // Ten queues: the nine ahead of the last hold files still being written
-    // (not yet ready), so every take goes through all ten.
+    // Ten queues: the nine ahead of the last hold documents a converter that
+    // runs a single-thread process cannot take (neither PDF nor image), so
+    // every take passes them, unchanged, on its way to the last.
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    const auto writing = fs::file_time_type::clock::now() + std::chrono::hours(24);
     for (int q = 0; q < kQueues; ++q) {
       const std::string source = "C:\\Queue" + std::to_string(q);
       TConvertJob* job = MakeJob("Queue " + std::to_string(q), source, q == kQueues - 1 ? 1 : 2);
       const fs::path hostSource = qb::platform::ToHostPath(source);
       fs::create_directories(hostSource);
       std::string text;
+      const std::string ext = q == kQueues - 1 ? ".pdf" : ".doc";
       for (int i = 0; i < kLines; ++i) {
-        const fs::path file = hostSource / ("Input " + std::to_string(i) + ".pdf");
+        const fs::path file = hostSource / ("Input " + std::to_string(i) + ext);
         std::ofstream(file) << "%PDF";
-        fs::last_write_time(file, q == kQueues - 1 ? old : writing);
-        text += source + "\\Input " + std::to_string(i) + ".pdf\r\n";
+        fs::last_write_time(file, old);
+        text += source + "\\Input " + std::to_string(i) + ext + "\r\n";
       }
       qb::utils::SaveTextFile(job->GetPathQueueList(), text);
       queueFiles.push_back(qb::platform::ToHostPath(job->GetPathQueueList()).string());
@@ -135,9 +136,9 @@ void BM_TakeNextInput(benchmark::State& state) {
   for (auto _ : state) {
     int count = 0;
     bool modified = false;
-    const qb::data::TRecInput input = jobs.GetNextInput(false, count, modified);
+    const qb::data::TRecInput input = jobs.GetNextInput(true, count, modified);
     state.PauseTiming();
-    if (input.Path.empty()) state.SkipWithError("nothing taken");
+    if (input.Path.empty() || input.Path.find("Queue9") == std::string::npos) state.SkipWithError("not taken from the last queue");
     jobs.ReturnInputToQueue(input);  // keeps the last queue at 1,000 lines
     state.ResumeTiming();
   }
