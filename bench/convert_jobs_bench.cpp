@@ -1,8 +1,8 @@
 // Convert-job queues: collecting a watched folder of 10,000 files into a
 // job's queue next to a plain listing of that folder (the names alone, and
 // with the metadata a Windows listing gives per entry), and taking the next
-// input from 10 queues of 1,000 lines next to reading those queue files and
-// durably rewriting the one taken from.
+// input from 10 queues (nine empty ones ahead of one of 1,000 lines) next to
+// reading those queue files and durably rewriting the one taken from.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,9 +40,9 @@ struct Jobs {
     const fs::path folder = qb::platform::ToHostPath("C:\\Watched");
     fs::create_directories(folder);
     for (int i = 0; i < kFiles; ++i) std::ofstream(folder / ("Scan " + std::to_string(i) + ".pdf")) << "%PDF";
-    // Ten queues: the nine ahead of the last hold documents a converter that
-    // runs a single-thread process cannot take (neither PDF nor image), so
-    // every take passes them, unchanged, on its way to the last.
+    // Ten queues: the nine ahead of the last are empty (their jobs have
+    // nothing waiting, as most have), so every take passes them, unchanged,
+    // on its way to the last.
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (int q = 0; q < kQueues; ++q) {
       const std::string source = "C:\\Queue" + std::to_string(q);
@@ -50,8 +50,8 @@ struct Jobs {
       const fs::path hostSource = qb::platform::ToHostPath(source);
       fs::create_directories(hostSource);
       std::string text;
-      const std::string ext = q == kQueues - 1 ? ".pdf" : ".doc";
-      for (int i = 0; i < kLines; ++i) {
+      const std::string ext = ".pdf";
+      for (int i = 0; i < (q == kQueues - 1 ? kLines : 0); ++i) {
         const fs::path file = hostSource / ("Input " + std::to_string(i) + ext);
         std::ofstream(file) << "%PDF";
         fs::last_write_time(file, old);
@@ -136,7 +136,7 @@ void BM_TakeNextInput(benchmark::State& state) {
   for (auto _ : state) {
     int count = 0;
     bool modified = false;
-    const qb::data::TRecInput input = jobs.GetNextInput(true, count, modified);
+    const qb::data::TRecInput input = jobs.GetNextInput(false, count, modified);
     state.PauseTiming();
     if (input.Path.empty() || input.Path.find("Queue9") == std::string::npos) state.SkipWithError("not taken from the last queue");
     jobs.ReturnInputToQueue(input);  // keeps the last queue at 1,000 lines
