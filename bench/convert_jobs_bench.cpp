@@ -1,7 +1,8 @@
 // Convert-job queues: collecting a watched folder of 10,000 files into a
 // job's queue next to a plain listing of that folder (the names alone, and
 // with the metadata a Windows listing gives per entry), and taking the next
-// input from 10 queues of 1,000 lines next to reading those queue files.
+// input from 10 queues (nine empty ones ahead of one of 1,000 lines) next to
+// reading those queue files and durably rewriting the one taken from.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "durable_floor.h"
 #include "data/data_core.h"
 #include "organise/convert_jobs.h"
 #include "platform/emulated/host.h"
@@ -38,21 +40,22 @@ struct Jobs {
     const fs::path folder = qb::platform::ToHostPath("C:\\Watched");
     fs::create_directories(folder);
     for (int i = 0; i < kFiles; ++i) std::ofstream(folder / ("Scan " + std::to_string(i) + ".pdf")) << "%PDF";
-    // Ten queues: the nine ahead of the last hold files still being written
-    // (not yet ready), so every take goes through all ten.
+    // Ten queues: the nine ahead of the last are empty (their jobs have
+    // nothing waiting, as most have), so every take passes them, unchanged,
+    // on its way to the last.
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    const auto writing = fs::file_time_type::clock::now() + std::chrono::hours(24);
     for (int q = 0; q < kQueues; ++q) {
       const std::string source = "C:\\Queue" + std::to_string(q);
       TConvertJob* job = MakeJob("Queue " + std::to_string(q), source, q == kQueues - 1 ? 1 : 2);
       const fs::path hostSource = qb::platform::ToHostPath(source);
       fs::create_directories(hostSource);
       std::string text;
-      for (int i = 0; i < kLines; ++i) {
-        const fs::path file = hostSource / ("Input " + std::to_string(i) + ".pdf");
+      const std::string ext = ".pdf";
+      for (int i = 0; i < (q == kQueues - 1 ? kLines : 0); ++i) {
+        const fs::path file = hostSource / ("Input " + std::to_string(i) + ext);
         std::ofstream(file) << "%PDF";
-        fs::last_write_time(file, q == kQueues - 1 ? old : writing);
-        text += source + "\\Input " + std::to_string(i) + ".pdf\r\n";
+        fs::last_write_time(file, old);
+        text += source + "\\Input " + std::to_string(i) + ext + "\r\n";
       }
       qb::utils::SaveTextFile(job->GetPathQueueList(), text);
       queueFiles.push_back(qb::platform::ToHostPath(job->GetPathQueueList()).string());
@@ -135,7 +138,7 @@ void BM_TakeNextInput(benchmark::State& state) {
     bool modified = false;
     const qb::data::TRecInput input = jobs.GetNextInput(false, count, modified);
     state.PauseTiming();
-    if (input.Path.empty()) state.SkipWithError("nothing taken");
+    if (input.Path.empty() || input.Path.find("Queue9") == std::string::npos) state.SkipWithError("not taken from the last queue");
     jobs.ReturnInputToQueue(input);  // keeps the last queue at 1,000 lines
     state.ResumeTiming();
   }
@@ -147,12 +150,28 @@ void BM_ReadQueueFiles(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
 }
 
+// The floor of a take: the ten queue files read whole and the one taken
+// from written again durably, one line shorter.
+void BM_ReadQueuesRewriteOne(benchmark::State& state) {
+  const auto& files = Host().queueFiles;
+  const fs::path last = files.back();
+  const qb::bench::DurableFolder folder(last.parent_path().string());
+  std::string text;
+  text.assign(std::istreambuf_iterator<char>(std::ifstream(last, std::ios::binary).rdbuf()), {});
+  text.erase(0, text.find('\n') + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
+    if (!folder.Write(last.filename().string() + ".floor", text)) state.SkipWithError("rewrite failed");
+  }
+}
+
 BENCHMARK(BM_CollectFolderIntoQueue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ListFolderWithAttributes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TakeNextInput)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadQueueFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadQueuesRewriteOne)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
-int main(int argc, char** argv) { return qb::bench::RunOnTemporaryHost(argc, argv, {}, {{"BM_CollectFolderIntoQueue", "BM_ListFolderWithAttributes"}, {"BM_TakeNextInput", "BM_ReadQueueFiles"}}); }
+int main(int argc, char** argv) { return qb::bench::RunOnTemporaryHost(argc, argv, {}, {{"BM_CollectFolderIntoQueue", "BM_ListFolderWithAttributes"}, {"BM_TakeNextInput", "BM_ReadQueueFiles"}, {"BM_TakeNextInput", "BM_ReadQueuesRewriteOne"}}); }

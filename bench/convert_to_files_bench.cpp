@@ -1,7 +1,8 @@
 // Converting an installation of 10,000 cabinets from database storage to file
 // storage (the start of a suite application after the update to version 9),
 // next to the floor it competes with: writing the same item files directly
-// with the operating system's calls. 1,000 cabinets show how the time grows.
+// durably with the operating system's calls. 1,000 cabinets show how the
+// time grows; 100,000 durable writes take a quarter of an hour of flushes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "durable_floor.h"
 #include "data/app_db.h"
 #include "data/data_core.h"
 #include "data/data_items.h"
@@ -148,7 +150,8 @@ void BM_ConvertToFiles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-// The floor: the same item files written with the operating system's calls.
+// The floor: the same item files written durably with the operating
+// system's calls, as the suite must write each of them.
 void BM_WriteSameFiles(benchmark::State& state) {
   BenchHost& host = Host(static_cast<int>(state.range(0)));
   const int kItems = host.items;
@@ -159,20 +162,21 @@ void BM_WriteSameFiles(benchmark::State& state) {
     fs::remove_all(folder, ec);
     state.ResumeTiming();
     fs::create_directories(folder);
+    const qb::bench::DurableFolder out(folder.string());
     for (int n = 1; n <= kItems; ++n) {
       const std::string& text = host.texts[static_cast<std::size_t>(n - 1)];
-      const std::string file = (folder / ("Cabinet-" + qb::utils::ZeroPad(n, 5) + ".ini")).string();
-      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        state.SkipWithError("cannot write");
-      if (fd >= 0) ::close(fd);
+      if (!out.Write("Cabinet-" + qb::utils::ZeroPad(n, 5) + ".ini", text)) state.SkipWithError("cannot write");
     }
   }
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-BENCHMARK(BM_ConvertToFiles)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Iterations(1);
-BENCHMARK(BM_WriteSameFiles)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Iterations(3);
+// Each size's conversion next to its floor, while that size's host stands.
+BENCHMARK(BM_ConvertToFiles)->Unit(benchmark::kMillisecond)->Arg(1000)->Iterations(3);
+BENCHMARK(BM_WriteSameFiles)->Unit(benchmark::kMillisecond)->Arg(1000)->Iterations(3);
+BENCHMARK(BM_ConvertToFiles)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(1);
+BENCHMARK(BM_WriteSameFiles)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(1);
+
 
 }  // namespace
 

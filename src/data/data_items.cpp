@@ -52,6 +52,24 @@ void RemoveAbandonedMarkers(const std::string& AFolder) {
 }
 constexpr int kFileNameDigits = 5;
 
+// Makes the change marker and deletes it at once.
+void TouchChangeMarker(const std::string& AMarker) {
+  namespace pf = platform;
+  // Markers of writers killed between making and deleting theirs go first
+  // (once per folder and process): a live writer holds its marker open, a
+  // dead one's is free.
+  RemoveAbandonedMarkers(utils::ExtractFileDir(AMarker));
+  // Held, without sharing reads, until it is deleted: no one takes it for
+  // an abandoned one meanwhile.
+  pf::HFile handle = pf::CreateFile(AMarker, pf::access::kGenericWrite, pf::share::kDelete,
+                                    pf::disposition::kCreateAlways);
+  if (handle == pf::kInvalidFileHandle) return;
+  pf::DWord written = 0;
+  static_cast<void>(pf::WriteFile(handle, " ", 1, &written));  // watchers see the file appear; its byte is a courtesy
+  static_cast<void>(pf::DeleteFile(AMarker));  // shared for deletion: goes while held; a failure leaves it to the next writer
+  pf::CloseFileHandle(handle);
+}
+
 std::string Join(const std::string& folder, std::string_view name) {
   return utils::AddBackslash(folder) + std::string(name);
 }
@@ -238,8 +256,7 @@ void TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
     items_core::NoteStoreFailure(FShared, "no folder for the file of " + Name());
     return;
   }
-  if (AOnlyIfNotExists && utils::FileExists(file)) return;
-  utils::ForceDirectories(utils::ExtractFileDir(file));
+  FOwner->MakeFolderOf(file);
   TDataUtils& du = DataUtils();
   const TItemType type = FOwner->ItemType();
   // The item's own file (a redo into the number it was read from) is rewritten in place.
@@ -250,7 +267,14 @@ void TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
   };
   // Written whole beside it and moved into place: a failed write leaves the
   // file as it was.
-  if (!AFreshID || SamePathI(file, FFileName)) {
+  if (AOnlyIfNotExists) {
+    // Made only when no file has the name: the rename into place tells, so
+    // no look at the file goes before it.
+    if (!utils::SaveNewTextFile(file, du.PDataToText(type, FPData))) {
+      if (platform::GetLastError() != static_cast<platform::DWord>(platform::win::kErrorFileExists)) failed(file);
+      return;
+    }
+  } else if (!AFreshID || SamePathI(file, FFileName)) {
     if (!utils::SaveTextFile(file, du.PDataToText(type, FPData))) {
       failed(file);
       return;
@@ -278,20 +302,8 @@ void TDataItem::TriggerFolderChange() {
   const std::string file = GetDataFileName();
   if (file.empty()) return;
   const std::string marker = utils::ChangeFileExt(utils::AddNameSuffix(file, kChangeSuffix), ".txt");
-  namespace pf = platform;
-  // Markers of writers killed between making and deleting theirs go first
-  // (once per folder and process): a live writer holds its marker open, a
-  // dead one's is free.
-  RemoveAbandonedMarkers(utils::ExtractFileDir(file));
-  // Held, without sharing reads, until it is deleted: no one takes it for
-  // an abandoned one meanwhile.
-  pf::HFile handle = pf::CreateFile(marker, pf::access::kGenericWrite, pf::share::kDelete,
-                                    pf::disposition::kCreateAlways);
-  if (handle == pf::kInvalidFileHandle) return;
-  pf::DWord written = 0;
-  static_cast<void>(pf::WriteFile(handle, " ", 1, &written));  // watchers see the file appear; its byte is a courtesy
-  static_cast<void>(pf::DeleteFile(marker));  // shared for deletion: goes while held; a failure leaves it to the next writer
-  pf::CloseFileHandle(handle);
+  if (FOwner != nullptr && FOwner->DeferMarker(marker)) return;
+  TouchChangeMarker(marker);
 }
 
 void TDataItem::LoadUserSettings() {
@@ -494,6 +506,7 @@ void TDataItems::LoadAreaFromDB(bool AShared, const TOnLoadItems& AOnLoadItems) 
   // the area will have once it is marked converted.
   if (firstLoad && items_core::IsVer9() && !utils::FileExists(items_core::PathSettingsFile(AShared))) {
     TFileStoreSpan files(true);
+    TSaveBatch batch(*this);
     std::int64_t total = 0, done = 0;
     for (auto* list : {&FItems, &FTempItems})
       for (auto& entry : *list) total += entry.item->Shared() == AShared ? 1 : 0;
@@ -677,6 +690,7 @@ bool TDataItems::ConvertItemsToDB() {
 }
 
 void TDataItems::SaveDataToFile(bool AOnlyIfNotExists) {
+  TSaveBatch batch(*this);
   for (auto& entry : FItems) entry.item->SaveDataToFile(AOnlyIfNotExists);
 }
 
@@ -816,7 +830,56 @@ std::string TDataItems::GetNextName(const std::string& AName) const {
   return candidate;
 }
 
+TDataItems::TSaveBatch::TSaveBatch(TDataItems& AList) : FList(AList) { ++FList.FSaveBatch; }
+
+TDataItems::TSaveBatch::~TSaveBatch() {
+  if (--FList.FSaveBatch > 0) return;
+  std::vector<std::string> markers;
+  markers.swap(FList.FBatchMarkers);
+  FList.FBatchFolders.clear();
+  FList.FBatchDirs[0].reset();
+  FList.FBatchDirs[1].reset();
+  for (const std::string& marker : markers) {
+    try {
+      TouchChangeMarker(marker);
+    } catch (...) {  // a marker is a courtesy to watchers; the files are written
+    }
+  }
+}
+
+void TDataItems::MakeFolderOf(const std::string& AFile) {
+  const std::string folder = utils::ExtractFileDir(AFile);
+  if (FSaveBatch > 0) {
+    for (const std::string& made : FBatchFolders)
+      if (SamePathI(made, folder)) return;
+    if (utils::ForceDirectories(folder)) FBatchFolders.push_back(folder);
+    return;
+  }
+  utils::ForceDirectories(folder);
+}
+
+bool TDataItems::DeferMarker(const std::string& AMarker) {
+  if (FSaveBatch == 0) return false;
+  const std::string folder = utils::ExtractFileDir(AMarker);
+  for (std::string& pending : FBatchMarkers)
+    if (SamePathI(utils::ExtractFileDir(pending), folder)) {
+      pending = AMarker;
+      return true;
+    }
+  FBatchMarkers.push_back(AMarker);
+  return true;
+}
+
 std::string TDataItems::GetSettingsDir(bool AShared, bool AImport) const {
+  if (FSaveBatch > 0 && !AImport) {
+    std::optional<std::string>& known = FBatchDirs[AShared ? 1 : 0];
+    if (!known) known = ResolveSettingsDir(AShared, false);
+    return *known;
+  }
+  return ResolveSettingsDir(AShared, AImport);
+}
+
+std::string TDataItems::ResolveSettingsDir(bool AShared, bool AImport) const {
   const std::string kind = ItemKindFolder(FItemType);
   const std::string dataRoot = suite::GetDataRoot();
   if (AImport) {

@@ -12,6 +12,7 @@
 // Shared items carry the display ID IDEx = ID + 10000.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -220,6 +221,20 @@ class TDataItems {
   // local item's place and the local item is shadowed. Asks before replacing
   // a shared item of the same name. The copy is freed when this fails.
   bool ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem);
+  // A run of saves (a conversion, every item written again): each area's
+  // settings folder is resolved once, and watchers get one change marker
+  // per folder, after the run's last file is in place, not one per item.
+  class TSaveBatch {
+   public:
+    explicit TSaveBatch(TDataItems& AList);
+    ~TSaveBatch();
+    TSaveBatch(const TSaveBatch&) = delete;
+    TSaveBatch& operator=(const TSaveBatch&) = delete;
+
+   private:
+    TDataItems& FList;
+  };
+
   // Stores every item and the list settings again; always false.
   bool ConvertItemsToDB();
   void SaveDataToFile(bool AOnlyIfNotExists);
@@ -298,6 +313,18 @@ class TDataItems {
   void LoadAreaFromDB(bool AShared, const TOnLoadItems& AOnLoadItems);
   // The ID after AID that no listed item of the area has.
   int NextUnusedID(bool AShared, int AID) const;
+  // Inside a save batch: the marker waits for the batch's end (the latest
+  // one per folder); false outside one.
+  bool DeferMarker(const std::string& AMarker);
+  std::string ResolveSettingsDir(bool AShared, bool AImport) const;
+  // Creates the file's folder when missing; once per folder in a batch.
+  void MakeFolderOf(const std::string& AFile);
+
+  int FSaveBatch = 0;
+  // Each area's settings folder while a batch runs (local, shared).
+  mutable std::optional<std::string> FBatchDirs[2];
+  std::vector<std::string> FBatchMarkers;
+  std::vector<std::string> FBatchFolders;
 };
 
 class TUsers : public TDataItems {

@@ -264,19 +264,20 @@ constexpr auto kOldOCRJobFields = OldOCRJobFields(false);
 constexpr auto kOldOCRJobScanFields = OldOCRJobFields(true);
 
 using detail::ReadFields;
+using detail::AppendFields;
 using detail::WriteFields;
 
 // The kind's header line and the head keys, into the emptied buffer.
 void StartItemText(TDataUtils& u, TItemType type, const TRecHead& head) {
   u.Clear();
   u.Add(TDataUtils::GetDefaultSection(type));
-  WriteFields<TRecHead>(u, head, kHeadFields);
+  AppendFields<TRecHead>(u, head, kHeadFields);
 }
 
 template <class R>
 std::string ItemText(TDataUtils& u, TItemType type, const R& r, std::span<const TFieldDef<R>> fields) {
   StartItemText(u, type, r);
-  WriteFields<R>(u, r, fields);
+  AppendFields<R>(u, r, fields);
   return u.TakeText();
 }
 
@@ -408,7 +409,7 @@ TRecGroup TDataUtils::RecItemToRecGroup(const TRecItem& R) {
 
 std::string TDataUtils::RecCabinetToText(const TRecCabinet& R) {
   StartItemText(*this, itCabinet, R);
-  WriteFields<Cab>(*this, R, kCabinetFields);
+  AppendFields<Cab>(*this, R, kCabinetFields);
   if (FileStoreMode()) {
     std::string text = TakeText();
     std::string drawers = RecDrawersToText(R.Drawers);
@@ -490,7 +491,7 @@ TRecTemplate TDataUtils::RecItemToRecTemplate(const TRecItem& R) {
 
 std::string TDataUtils::RecNamingToText(const TRecNaming& R) {
   StartItemText(*this, itNaming, R);
-  WriteFields<Nam>(*this, R, kNamingFields);
+  AppendFields<Nam>(*this, R, kNamingFields);
   Add("");
   Add(std::string(kFoldersHeader));
   Add(R.FoldersText);

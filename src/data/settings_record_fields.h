@@ -140,6 +140,28 @@ void WriteFields(TDataUtils& utils, const R& record, std::span<const TFieldDef<R
   }
 }
 
+// The lines WriteFields makes, each added at the end without looking its
+// key up first: only for a buffer that holds none of the keys yet (an item
+// text just begun), where every lookup would find nothing.
+template <class R>
+void AppendFields(TDataUtils& utils, const R& record, std::span<const TFieldDef<R>> fields) {
+  std::string line;
+  for (const auto& f : fields) {
+    line.assign(f.key);
+    line += '=';
+    switch (f.kind) {
+      case TFieldDef<R>::fkBool: line += record.*f.boolField ? '1' : '0'; break;
+      case TFieldDef<R>::fkInt: line += std::to_string(record.*f.intField); break;
+      case TFieldDef<R>::fkStr:
+      case TFieldDef<R>::fkDrivePath: line += record.*f.strField; break;
+      case TFieldDef<R>::fkDateTime:  // an empty date text adds no line
+        utils.AddDT(f.key, record.*f.dtField);
+        continue;
+    }
+    utils.Add(line);
+  }
+}
+
 // Reads every listed key from the buffer; missing or unreadable values give
 // the entry's default.
 template <class R>

@@ -221,8 +221,11 @@ std::string TMyFile::ApplyAction(const TRecMyFile& R, const std::string& AText, 
     }
     case eaUpdateText:
       if (R.CallBack) {
+        // Written back only when the lines changed: a queue passed over is
+        // left as it is.
+        const std::string before = list.Text();
         R.CallBack(list);
-        AChanged = true;
+        AChanged = list.Text() != before;
       }
       break;
     case eaLoadText:
@@ -248,7 +251,8 @@ std::string TMyFile::DoAction(const TRecMyFile& R) {
   std::string result;
   try {
     std::string text;
-    if (utils::FileExists(R.FileName) && !utils::LoadTextFile(R.FileName, text) &&
+    const bool existed = utils::FileExists(R.FileName);
+    if (existed && !utils::LoadTextFile(R.FileName, text) &&
         !utils::LoadTextFile(R.FileName, text)) {
       FInfo = kCouldNotOpen;
       return {};
@@ -263,6 +267,8 @@ std::string TMyFile::DoAction(const TRecMyFile& R) {
     utils::ClearDamagedFile(R.FileName);
     bool changed = false;
     result = ApplyAction(R, text, changed);
+    // An update makes the file even when its callback left the lines as they were.
+    if (R.Action == eaUpdateText && R.CallBack && !existed) changed = true;
     FSuccess = true;
     if (changed) {
       const bool saved = utils::SaveTextFile(R.FileName, result) || utils::SaveTextFile(R.FileName, result);

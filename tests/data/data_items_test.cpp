@@ -400,6 +400,61 @@ TEST_F(DataItemsTest, EveryWriteShowsAndRemovesTheChangeMarker) {
   EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"Favorite-00001.ini"}));
 }
 
+// A run of saves tells watchers once per folder, after the run's last file
+// is in place: a reader woken by it sees every file of the run.
+TEST_F(DataItemsTest, ARunOfSavesShowsOneMarkerPerFolderAfterItsLastFile) {
+  TDataItems list(itFavorite);
+  for (const char* name : {"A", "B", "C"}) {
+    auto f = std::make_unique<TFavoriteItem>(&list);
+    f->Data().Name = name;
+    list.AddUpdateItem(std::move(f));
+  }
+  auto s = std::make_unique<TFavoriteItem>(&list);
+  s->Data().Name = "S";
+  s->SetShared(true);
+  list.AddUpdateItem(std::move(s));
+  const std::string local = LocalDir("Favorites"), shared = SharedDir("Favorites");
+  // Only the markers: a file's write shows as its temporary name.
+  auto markersOf = [](const std::vector<std::string>& events) {
+    std::vector<std::string> markers;
+    for (const std::string& e : events)
+      if (e.find("_Change.txt") != std::string::npos) markers.push_back(e);
+    return markers;
+  };
+  struct Expect {
+    bool onlyIfNotExists;
+    std::string localMarker;  // after the last file the run writes there
+    bool sharedMarker;
+  };
+  for (const Expect& run : {Expect{false, "Favorite-00003_Change.txt", true}, Expect{true, "Favorite-00002_Change.txt", false}}) {
+    SCOPED_TRACE(run.onlyIfNotExists);
+    // Only the missing file is made again; one another program changed stays as it is.
+    fs::remove(HostFile(local + "\\Favorite-00002.ini"));
+    PutFile(local + "\\Favorite-00003.ini", "[Favorite]\r\nName=C\r\nPath=edited\r\n");
+    qb::test::FolderWatch watchLocal(HostFile(local)), watchShared(HostFile(shared));
+    ASSERT_TRUE(watchLocal.Watching() && watchShared.Watching());
+    list.SaveDataToFile(run.onlyIfNotExists);
+    const std::vector<std::string> events = watchLocal.Events();
+    EXPECT_EQ(markersOf(events), (std::vector<std::string>{"+" + run.localMarker, "-" + run.localMarker}));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "+" + run.localMarker) << "the marker after the last file";
+    EXPECT_EQ(markersOf(watchShared.Events()),
+              run.sharedMarker ? (std::vector<std::string>{"+Favorite-00001_Change.txt", "-Favorite-00001_Change.txt"})
+                               : std::vector<std::string>{})
+        << "the shared folder's own marker, only when a file was written there";
+    EXPECT_EQ(FileNames(local), (std::vector<std::string>{"Favorite-00001.ini", "Favorite-00002.ini", "Favorite-00003.ini"}));
+    const std::string third = qb::test::ReadFile(HostFile(local + "\\Favorite-00003.ini"));
+    EXPECT_EQ(third.find("edited") != std::string::npos, run.onlyIfNotExists);
+    EXPECT_NE(qb::test::ReadFile(HostFile(local + "\\Favorite-00002.ini")).find("Name=B"), std::string::npos);
+  }
+  // Outside a run every save has its own marker again.
+  qb::test::FolderWatch watch(HostFile(local));
+  list.AddUpdateItem(*list.GetItem(std::string_view("A")));
+  list.AddUpdateItem(*list.GetItem(std::string_view("B")));
+  EXPECT_EQ(markersOf(watch.Events()), (std::vector<std::string>{"+Favorite-00001_Change.txt", "-Favorite-00001_Change.txt",
+                                               "+Favorite-00002_Change.txt", "-Favorite-00002_Change.txt"}));
+}
+
 TEST_F(DataItemsTest, SharingALocalItem) {
   CurrentGroupIDs() = {1};
   TDataItems list(itCabinet);

@@ -97,6 +97,32 @@ TEST_F(MyFileTest, ChangesApplyToTheLinesAndSaveOnlyWhatChanged) {
   EXPECT_FALSE(utils::FileExists(Lock())) << "the lock goes with the change";
 }
 
+// An update that leaves the lines as they were writes nothing: the file
+// keeps its very bytes (a rewrite would end every line with CR LF).
+TEST_F(MyFileTest, AnUpdateThatChangesNoLineLeavesTheFileAsItIs) {
+  const std::filesystem::path host = test::FsPath(List());
+  test::WriteFile(host, "alpha\nbeta");
+  TMyFile file;
+  int calls = 0;
+  EXPECT_EQ(file.Update(List(), [&](utils::TStringList& list) { calls += list.Count(); }), "alpha\r\nbeta\r\n");
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(file.Sucess());
+  EXPECT_EQ(test::ReadFile(host), "alpha\nbeta");
+  // Lines changed and changed back are no change either.
+  file.Update(List(), [](utils::TStringList& list) {
+    list.Add("gamma");
+    list.Delete(2);
+  });
+  EXPECT_EQ(test::ReadFile(host), "alpha\nbeta");
+  file.Update(List(), [](utils::TStringList& list) { list.Delete(0); });
+  EXPECT_EQ(test::ReadFile(host), "beta\r\n");
+  // A missing file is still made.
+  std::filesystem::remove(host);
+  file.Update(List(), [](utils::TStringList&) {});
+  EXPECT_TRUE(file.Sucess());
+  EXPECT_TRUE(std::filesystem::exists(host));
+}
+
 TEST_F(MyFileTest, MaxTrimsFromTheEndAfterAMoveToTopElseFromTheBeginning) {
   TMyFile file;
   Write("a=1\r\nb=2\r\nc=3\r\n");
