@@ -1,8 +1,8 @@
 // The questions every suite application asks the data core at start: where
 // the shared folder is, whether sharing is disabled, whether the user is an
-// administrator. With the answers cached each question costs one look at the
-// configuration file's time stamp; after a change the answers are computed
-// again (configuration read, test write into the shared folder,
+// administrator. With the answers cached a burst of questions costs at most
+// one look at the configuration file's stamp; after a change the answers are
+// computed again (configuration read, test write into the shared folder,
 // administrators file). The floor is a plain stat of the configuration file;
 // beside it the emulated Windows call the watch makes (GetFileInformation on
 // the Windows path: the emulated host looks up every path component, ignoring
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "data/data_core.h"
 #include "bench_host.h"
@@ -90,7 +91,8 @@ void BM_StartQuestionsCached(benchmark::State& state) {
 }
 
 // Another process rewrote the configuration before each round (its time
-// stamp moves; the rewrite itself is left out of the timing).
+// stamp moves; the rewrite itself, and the wait until the data core looks at
+// the file again, are left out of the timing).
 void BM_StartQuestionsAfterConfigChange(benchmark::State& state) {
   const fs::path config = Host().config;
   AskStartQuestions(state);
@@ -99,6 +101,7 @@ void BM_StartQuestionsAfterConfigChange(benchmark::State& state) {
     state.PauseTiming();
     const auto stamp = fs::last_write_time(config) + std::chrono::milliseconds(++tick);
     fs::last_write_time(config, stamp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(qb::data::TDataCore::kKeyFileRecheckMs + 1));
     state.ResumeTiming();
     AskStartQuestions(state);
   }

@@ -3,11 +3,13 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <sstream>
 
 #include "data/app_db.h"
+#include "data/config_writes.h"
 #include "data/pg_connection.h"
 #include "data/settings_store.h"
 #include "data/user_db.h"
@@ -159,6 +161,7 @@ TDataCore::TKeyFileStamp TDataCore::KeyFileStamp() const {
 
 void TDataCore::ResetSharedDirInfo() {
   FSharedDirEx.clear();
+  FSharedDirKnown = false;
   FSharedDisabledEx.clear();
   FCanAccessSharedDirEx.clear();
   FIsAdministratorKnown = false;
@@ -175,24 +178,43 @@ bool TDataCore::HasKeyFileChanged() {
   return true;
 }
 
+bool TDataCore::KeyFileChangedForQuestion() {
+  // The start-up questions come in bursts; one look at the file serves a
+  // burst, while a write of this process is seen at once.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const std::uint64_t writes = ConfigWrites();
+  if (FKeyFileCheckedAt >= 0 && writes == FKeyFileCheckWrites &&
+      now - FKeyFileCheckedAt < std::int64_t{kKeyFileRecheckMs} * 1000000)
+    return false;
+  FKeyFileCheckWrites = writes;
+  FKeyFileCheckedAt = now;
+  return HasKeyFileChanged();
+}
+
 // --- Shared folder
 
 std::string TDataCore::GetSharedDir() {
   if (suite::IsQuillboxAdminApp() && HasAdminDir()) return GetAdminDir();
-  const bool changed = HasKeyFileChanged();
-  if (!changed && !FSharedDirEx.empty() && utils::DirExists(FSharedDirEx)) return FSharedDirEx;
-  return FConfig->SharedDir();
+  // The configuration's value is held until the configuration file changes.
+  const bool changed = KeyFileChangedForQuestion();
+  if (!changed && FSharedDirKnown) return FSharedDirEx;
+  FSharedDirEx = FConfig->SharedDir();
+  FSharedDirKnown = true;
+  return FSharedDirEx;
 }
 
 void TDataCore::SetSharedDir(const std::string& AValue) {
-  FSharedDirEx = AValue;
   FConfig->SetSharedDir(AValue);
+  FSharedDirEx = AValue;
+  FSharedDirKnown = true;
 }
 
 bool TDataCore::GetSharedDisabled() {
   if (suite::IsMorphantApp() || suite::IsMorphantAgentApp()) return true;
   if (suite::IsQuillboxAdminApp()) return false;
-  const bool changed = HasKeyFileChanged();
+  const bool changed = KeyFileChangedForQuestion();
   if (changed || FSharedDisabledEx.empty()) {
     bool disabled = FConfig->SharedDisabled();
     if (!disabled && !GetSharedDir().empty()) disabled = !GetCanAccessSharedDir();
@@ -234,7 +256,7 @@ void TDataCore::SetSharedDisabled(bool AValue) {
 }
 
 bool TDataCore::GetCanAccessSharedDir() {
-  const bool changed = HasKeyFileChanged();
+  const bool changed = KeyFileChangedForQuestion();
   if (changed || FCanAccessSharedDirEx.empty()) {
     const std::string dir = GetSharedDir();
     const bool writable = !Blank(dir) && utils::CanWriteToFolder(dir);
@@ -319,7 +341,7 @@ bool TDataCore::UpdateIsAdministrator() {
 }
 
 bool TDataCore::IsAdministrator() {
-  HasKeyFileChanged();
+  KeyFileChangedForQuestion();
   if (!FIsAdministratorKnown) UpdateIsAdministrator();
   return FIsAdministrator;
 }
