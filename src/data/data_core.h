@@ -56,11 +56,6 @@ class TDataCore : public TDataCoreLink {
   // The watched configuration file changed (or appeared or went) since the
   // last check; a change resets the cached answers.
   bool HasKeyFileChanged();
-  // The questions' watch: the file is looked at when this process wrote the
-  // configuration since, or kKeyFileRecheckMs passed since the last look
-  // (another process's change is seen within that).
-  static constexpr int kKeyFileRecheckMs = 2;
-  bool KeyFileChangedForQuestion();
 
   // --- Shared folder
   std::string GetSharedDir();
@@ -242,9 +237,6 @@ class TDataCore : public TDataCoreLink {
   std::unique_ptr<TAppCore> FMorphant;
   std::string FAdminDirEx;
   std::string FSharedDirEx;
-  bool FSharedDirKnown = false;  // FSharedDirEx holds the configuration's value
-  std::uint64_t FKeyFileCheckWrites = 0;
-  std::int64_t FKeyFileCheckedAt = -1;  // steady clock, ns; -1: never
   std::string FSharedDisabledEx;
   std::string FCanAccessSharedDirEx;
   std::string FSharedServerError;

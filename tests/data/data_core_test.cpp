@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/app_db.h"
+#include "data/config_writes.h"
 #include "data/data_core.h"
 #include "data/settings_store.h"
 #include "data/user_db.h"
@@ -151,7 +152,7 @@ TEST_F(DataCoreTest, AnotherProcesssChangeIsSeenWithinTheRecheckTime) {
     if (round % 2 == 0) MakeDir(dir);
     qb::test::ChildProcess child = qb::test::StartRole("set-shared-dir", {dir});
     ASSERT_EQ(child.Wait(60000), 0) << child.Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(TDataCore::kKeyFileRecheckMs + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kConfigRecheckMs + 1));
     EXPECT_EQ(core.GetSharedDir(), dir) << "round " << round;
     EXPECT_EQ(core.GetSharedDisabled(), round % 2 != 0) << "round " << round;
   }
