@@ -1,8 +1,8 @@
 // The questions every suite application asks the data core at start: where
 // the shared folder is, whether sharing is disabled, whether the user is an
-// administrator. With the answers cached each question costs one look at the
-// configuration file's time stamp; after a change the answers are computed
-// again (configuration read, test write into the shared folder,
+// administrator. With the answers cached a burst of questions costs at most
+// one look at the configuration file's stamp; after a change the answers are
+// computed again (configuration read, test write into the shared folder,
 // administrators file). The floor is a plain stat of the configuration file;
 // beside it the emulated Windows call the watch makes (GetFileInformation on
 // the Windows path: the emulated host looks up every path component, ignoring
@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "data/config_writes.h"
 #include "data/data_core.h"
 #include "bench_host.h"
 #include "platform/emulated/host.h"
@@ -90,7 +92,8 @@ void BM_StartQuestionsCached(benchmark::State& state) {
 }
 
 // Another process rewrote the configuration before each round (its time
-// stamp moves; the rewrite itself is left out of the timing).
+// stamp moves; the rewrite itself, and the wait until the data core looks at
+// the file again, are left out of the timing).
 void BM_StartQuestionsAfterConfigChange(benchmark::State& state) {
   const fs::path config = Host().config;
   AskStartQuestions(state);
@@ -99,12 +102,31 @@ void BM_StartQuestionsAfterConfigChange(benchmark::State& state) {
     state.PauseTiming();
     const auto stamp = fs::last_write_time(config) + std::chrono::milliseconds(++tick);
     fs::last_write_time(config, stamp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(qb::data::kConfigRecheckMs + 1));
     state.ResumeTiming();
     AskStartQuestions(state);
   }
 }
 
+// Growth: 1,000 to 100,000 bursts of the three questions in a row, next to
+// as many stats of the file.
+void BM_StatConfigFileRounds(benchmark::State& state) {
+  const std::string path = Host().config.string();
+  struct stat st;
+  for (auto _ : state)
+    for (std::int64_t i = 0; i < state.range(0); ++i) benchmark::DoNotOptimize(::stat(path.c_str(), &st));
+}
+
+void BM_StartQuestionsRounds(benchmark::State& state) {
+  Host();
+  AskStartQuestions(state);
+  for (auto _ : state)
+    for (std::int64_t i = 0; i < state.range(0); ++i) AskStartQuestions(state);
+}
+
 BENCHMARK(BM_StatConfigFile);
+BENCHMARK(BM_StatConfigFileRounds)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartQuestionsRounds)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlatformFileInformation);
 BENCHMARK(BM_ConfigSharedDirRead);
 BENCHMARK(BM_StartQuestionsCached);
@@ -113,6 +135,6 @@ BENCHMARK(BM_StartQuestionsAfterConfigChange);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qb::bench::RunWithRatios(argc, argv, {{"BM_StartQuestionsCached", "BM_StatConfigFile"}, {"BM_PlatformFileInformation", "BM_StatConfigFile"}, {"BM_ConfigSharedDirRead", "BM_StatConfigFile"}});
+  qb::bench::RunWithRatios(argc, argv, {{"BM_StartQuestionsCached", "BM_StatConfigFile"}, {"BM_StartQuestionsRounds", "BM_StatConfigFileRounds"}, {"BM_PlatformFileInformation", "BM_StatConfigFile"}, {"BM_ConfigSharedDirRead", "BM_StatConfigFile"}});
   return 0;
 }

@@ -1,6 +1,7 @@
-// Loading a list of 10,000 items, in file storage and in database storage,
-// next to the floor each competes with: reading the same files whole without
-// parsing them, and reading the same rows' columns with a plain query.
+// Loading a list of 1,000 and 10,000 items, in file storage and in
+// database storage, next to the floor each competes with: reading the same
+// files whole without parsing them, and reading the same rows' columns with a
+// plain query.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 namespace suite = qb::suite;
 using namespace qb::data;
 
-constexpr int kItems = 10000;
 constexpr char kMainDir[] = "C:\\Program Files\\Quillbox\\Main";
 using TCabinetItem = TDataItemOf<TRecCabinet>;
 
@@ -55,8 +55,9 @@ TRecCabinet Cabinet(int n) {
   return r;
 }
 
-// One host for the run, holding the same 10,000 cabinets as files of the
-// local area and as rows of the local application database.
+// One host for the run, holding the same cabinets as files of the local
+// area and as rows of the local application database; Resize adds or
+// removes the last ones between measures.
 struct BenchHost {
   BenchHost() {
     std::string templ = (fs::temp_directory_path() / "qbbench-items-XXXXXX").string();
@@ -74,84 +75,102 @@ struct BenchHost {
     TDataItems list(itCabinet);
     folder = list.GetSettingsDir(false, false);
     qb::utils::ForceDirectories(folder);
-    // Written straight to the host: the texts are ASCII, so these are the
-    // bytes the suite's text-file writer gives (it would look each new name
-    // up case-insensitively in a growing folder, which only slows the set-up).
-    const fs::path hostFolder = qb::platform::ToHostPath(folder);
-    for (int n = 1; n <= kItems; ++n) {
-      const fs::path file = hostFolder / ("Cabinet-" + qb::utils::ZeroPad(n, 5) + ".ini");
-      std::ofstream(file, std::ios::binary) << DataUtils().RecCabinetToText(Cabinet(n));
-      hostFiles.push_back(file.string());
-    }
-
-    // The rows as the database layer writes them, put in with one transaction.
+    hostFolder = qb::platform::ToHostPath(folder);
     SetFileStoreMode(false);
     AppDB(false);  // made from its template
     dbFile = qb::platform::ToHostPath(suite::GetDataRoot() + "\\Application.mdb").string();
     ResetDatabases();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(dbFile.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Items (itmTypeID, itmStatusID, itmTagID, itmName, itmText, itmTextEx) "
-                       "VALUES (1, 0, 0, ?, ?, '')",
-                       -1, &insert, nullptr);
-    for (int n = 1; n <= kItems; ++n) {
-      const TRecItem row = DataUtils().RecCabinetToRecItem(Cabinet(n));
-      sqlite3_bind_text(insert, 1, row.Name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(insert, 2, row.Text.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
   }
   ~BenchHost() {
     ResetDatabases();
     std::error_code ec;
     fs::remove_all(root, ec);
   }
+
+  void Resize(int items) {
+    if (items == count) return;
+    ResetDatabases();
+    // Written straight to the host: the texts are ASCII, so these are the
+    // bytes the suite's text-file writer gives (it would look each new name
+    // up case-insensitively in a growing folder, which only slows the set-up).
+    for (int n = count + 1; n <= items; ++n) {
+      const fs::path file = hostFolder / ("Cabinet-" + qb::utils::ZeroPad(n, 5) + ".ini");
+      std::ofstream(file, std::ios::binary) << DataUtils().RecCabinetToText(Cabinet(n));
+      hostFiles.push_back(file.string());
+    }
+    for (int n = count; n > items; --n) {
+      fs::remove(hostFiles.back());
+      hostFiles.pop_back();
+    }
+    // The rows as the database layer writes them, put in with one transaction.
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(dbFile.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Items (itmID, itmTypeID, itmStatusID, itmTagID, itmName, itmText, itmTextEx) "
+                       "VALUES (?, 1, 0, 0, ?, ?, '')",
+                       -1, &insert, nullptr);
+    for (int n = count + 1; n <= items; ++n) {
+      const TRecItem row = DataUtils().RecCabinetToRecItem(Cabinet(n));
+      sqlite3_bind_int(insert, 1, n);
+      sqlite3_bind_text(insert, 2, row.Name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 3, row.Text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    const std::string drop = "DELETE FROM Items WHERE itmTypeID=1 AND itmID>" + std::to_string(items);
+    sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    count = items;
+  }
+
   fs::path root;
   std::string folder;
+  fs::path hostFolder;
   std::vector<std::string> hostFiles;
   std::string dbFile;
+  int count = 0;
 };
 
-BenchHost& Host() {
+BenchHost& Host(int items) {
   static BenchHost host;
+  host.Resize(items);
   return host;
 }
 
 void LoadList(benchmark::State& state, bool files) {
-  Host();
+  const int items = static_cast<int>(state.range(0));
+  Host(items);
   SetFileStoreMode(files);
   const TOnLoadItems factory = ItemFactory<TCabinetItem>();
   for (auto _ : state) {
     TDataItems list(itCabinet);
     list.LoadItems(factory);
-    if (list.Count() != kItems) state.SkipWithError("not every item loaded");
+    if (list.Count() != items) state.SkipWithError("not every item loaded");
     benchmark::DoNotOptimize(list.Items(0));
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * items);
 }
 
 void BM_LoadItemsFromFiles(benchmark::State& state) { LoadList(state, true); }
 
 // The floor: the same files read whole with the operating system's calls.
 void BM_ReadSameFiles(benchmark::State& state) {
-  const auto& files = Host().hostFiles;
+  const auto& files = Host(static_cast<int>(state.range(0))).hostFiles;
   for (auto _ : state) benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_LoadItemsFromDB(benchmark::State& state) { LoadList(state, false); }
 
 // The floor: the same rows' columns read with a plain query.
 void BM_ReadSameRows(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(Host().dbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(Host(items).dbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     state.SkipWithError("cannot open the database");
     return;
   }
@@ -170,17 +189,25 @@ void BM_ReadSameRows(benchmark::State& state) {
       }
     }
     sqlite3_finalize(stmt);
-    if (rows != kItems) state.SkipWithError("not every row read");
+    if (rows != static_cast<std::size_t>(items)) state.SkipWithError("not every row read");
     benchmark::DoNotOptimize(bytes);
   }
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetItemsProcessed(state.iterations() * items);
 }
 
-BENCHMARK(BM_LoadItemsFromFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadSameFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadItemsFromDB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadSameRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Each size is measured next to its floor before the next size is made.
+void Sizes(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(2.0); }
+BENCHMARK(BM_LoadItemsFromFiles)->Arg(1000)->Apply(Sizes);
+BENCHMARK(BM_ReadSameFiles)->Arg(1000)->Apply(Sizes);
+BENCHMARK(BM_LoadItemsFromDB)->Arg(1000)->Apply(Sizes);
+BENCHMARK(BM_ReadSameRows)->Arg(1000)->Apply(Sizes);
+BENCHMARK(BM_LoadItemsFromFiles)->Arg(10000)->Apply(Sizes);
+BENCHMARK(BM_ReadSameFiles)->Arg(10000)->Apply(Sizes);
+BENCHMARK(BM_LoadItemsFromDB)->Arg(10000)->Apply(Sizes);
+BENCHMARK(BM_ReadSameRows)->Arg(10000)->Apply(Sizes);
+// 100,000 items are left out: that run did not end within 45 minutes on a
+// loaded machine (a cost that grows faster than the items, not found yet).
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "data/app_model.h"
 
+#include <atomic>
+
 #include "data/branding_defaults.h"
+#include "data/config_writes.h"
 #include "platform/text.h"
 #include "suite/suite_env.h"
 #include "utils/convert.h"
@@ -35,26 +38,52 @@ std::string BrandingValueName(TBrandingType ABrand) {
 
 // --- TConfigFile ---
 
+namespace {
+std::atomic<std::uint64_t> g_configWrites{0};
+}  // namespace
+
+std::uint64_t ConfigWrites() { return g_configWrites.load(std::memory_order_acquire); }
+void CountConfigWrite() { g_configWrites.fetch_add(1, std::memory_order_acq_rel); }
+
 TConfigFile::TConfigFile() : TIniFileEx(suite::GetConfigFileName()) {}
 
-void TConfigFile::SetComputerName() { WriteStringEx(kGeneral, "ComputerName", utils::GetLocalComputerName()); }
+void TConfigFile::SetComputerName() {
+  WriteStringEx(kGeneral, "ComputerName", utils::GetLocalComputerName());
+  CountConfigWrite();
+}
 std::string TConfigFile::SharedDir() { return ReadStringEx(kGeneral, "SharedDir", ""); }
-void TConfigFile::SetSharedDir(const std::string& AValue) { WriteStringEx(kGeneral, "SharedDir", AValue); }
+void TConfigFile::SetSharedDir(const std::string& AValue) {
+  WriteStringEx(kGeneral, "SharedDir", AValue);
+  CountConfigWrite();
+}
 bool TConfigFile::SharedDisabled() { return ReadBoolEx(kGeneral, "SharedDisabled", false); }
-void TConfigFile::SetSharedDisabled(bool AValue) { WriteBoolEx(kGeneral, "SharedDisabled", AValue); }
+void TConfigFile::SetSharedDisabled(bool AValue) {
+  WriteBoolEx(kGeneral, "SharedDisabled", AValue);
+  CountConfigWrite();
+}
 std::string TConfigFile::SharedDatabase() { return ReadStringEx(kGeneral, "SharedDatabase", ""); }
 void TConfigFile::SetSharedDatabase(const std::string& AValue) {
   if (AValue.empty())
     DeleteKeyEx(kGeneral, "SharedDatabase");
   else
     WriteStringEx(kGeneral, "SharedDatabase", AValue);
+  CountConfigWrite();
 }
 std::string TConfigFile::PartnerID() { return ReadStringEx(kGeneral, "PartnerID", ""); }
-void TConfigFile::SetPartnerID(const std::string& AValue) { WriteStringEx(kGeneral, "PartnerID", AValue); }
+void TConfigFile::SetPartnerID(const std::string& AValue) {
+  WriteStringEx(kGeneral, "PartnerID", AValue);
+  CountConfigWrite();
+}
 std::string TConfigFile::OCRCount() { return ReadStringEx(kGeneral, "OCRCount", ""); }
-void TConfigFile::SetOCRCount(const std::string& AValue) { WriteStringEx(kGeneral, "OCRCount", AValue); }
+void TConfigFile::SetOCRCount(const std::string& AValue) {
+  WriteStringEx(kGeneral, "OCRCount", AValue);
+  CountConfigWrite();
+}
 std::string TConfigFile::PrevCount() { return ReadStringEx(kGeneral, "PrevCount", ""); }
-void TConfigFile::SetPrevCount(const std::string& AValue) { WriteStringEx(kGeneral, "PrevCount", AValue); }
+void TConfigFile::SetPrevCount(const std::string& AValue) {
+  WriteStringEx(kGeneral, "PrevCount", AValue);
+  CountConfigWrite();
+}
 bool TConfigFile::SkipStartup() { return ReadBoolEx(kGeneral, "SkipStartup", false); }
 
 void TConfigFile::IncrOCRCount() {
@@ -74,6 +103,7 @@ void TConfigFile::IncrPrevCount() {
 std::string TConfigFile::Get_Version(const std::string& ASection) { return ReadStringEx(ASection, "Version", ""); }
 void TConfigFile::Set_Version(const std::string& ASection, const std::string& AValue) {
   WriteStringEx(ASection, "Version", AValue);
+  CountConfigWrite();
 }
 
 // --- TBrandingCore ---

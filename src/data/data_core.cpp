@@ -3,11 +3,14 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <sstream>
 
 #include "data/app_db.h"
+#include "data/config_writes.h"
 #include "data/pg_connection.h"
 #include "data/settings_store.h"
 #include "data/user_db.h"
@@ -127,6 +130,39 @@ bool CopyDatabase(const std::string& ASource, const std::string& ATarget, bool A
 
 }  // namespace
 
+namespace {
+
+// The questions' watch of each data core, kept beside the class.
+struct TQuestionWatch {
+  bool sharedDirKnown = false;  // the core's held shared folder is the configuration's value
+  std::uint64_t writes = 0;     // ConfigWrites() at the last look
+  std::int64_t lookedAt = -1;   // steady clock, ns; -1: never
+};
+std::mutex g_watchMutex;
+std::map<const TDataCore*, TQuestionWatch> g_watches;
+
+TQuestionWatch& WatchOf(const TDataCore* core) {
+  std::lock_guard lock(g_watchMutex);
+  return g_watches[core];  // a map's elements stay where they are
+}
+
+// The start-up questions come in bursts; one look at the file serves a
+// burst, while a write of this process is seen at once.
+bool KeyFileChangedForQuestion(TDataCore& core, TQuestionWatch& watch) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const std::uint64_t writes = ConfigWrites();
+  if (watch.lookedAt >= 0 && writes == watch.writes &&
+      now - watch.lookedAt < std::int64_t{kConfigRecheckMs} * 1000000)
+    return false;
+  watch.writes = writes;
+  watch.lookedAt = now;
+  return core.HasKeyFileChanged();
+}
+
+}  // namespace
+
 // --- Creation
 
 TDataCore::TDataCore()
@@ -137,7 +173,10 @@ TDataCore::TDataCore()
   FLastKeyFileDate = KeyFileStamp();
 }
 
-TDataCore::~TDataCore() = default;
+TDataCore::~TDataCore() {
+  std::lock_guard lock(g_watchMutex);
+  g_watches.erase(this);
+}
 
 TAppCore& TDataCore::GetApp(TAppType AAppType) {
   return AAppType == TAppType::appMorphant ? *FMorphant : *FQuillbox;
@@ -160,6 +199,7 @@ TDataCore::TKeyFileStamp TDataCore::KeyFileStamp() const {
 
 void TDataCore::ResetSharedDirInfo() {
   FSharedDirEx.clear();
+  WatchOf(this).sharedDirKnown = false;
   FSharedDisabledEx.clear();
   FCanAccessSharedDirEx.clear();
   FIsAdministratorKnown = false;
@@ -180,20 +220,25 @@ bool TDataCore::HasKeyFileChanged() {
 
 std::string TDataCore::GetSharedDir() {
   if (suite::IsQuillboxAdminApp() && HasAdminDir()) return GetAdminDir();
-  const bool changed = HasKeyFileChanged();
-  if (!changed && !FSharedDirEx.empty() && utils::DirExists(FSharedDirEx)) return FSharedDirEx;
-  return FConfig->SharedDir();
+  // The configuration's value is held until the configuration file changes.
+  TQuestionWatch& watch = WatchOf(this);
+  const bool changed = KeyFileChangedForQuestion(*this, watch);
+  if (!changed && watch.sharedDirKnown) return FSharedDirEx;
+  FSharedDirEx = FConfig->SharedDir();
+  watch.sharedDirKnown = true;
+  return FSharedDirEx;
 }
 
 void TDataCore::SetSharedDir(const std::string& AValue) {
-  FSharedDirEx = AValue;
   FConfig->SetSharedDir(AValue);
+  FSharedDirEx = AValue;
+  WatchOf(this).sharedDirKnown = true;
 }
 
 bool TDataCore::GetSharedDisabled() {
   if (suite::IsMorphantApp() || suite::IsMorphantAgentApp()) return true;
   if (suite::IsQuillboxAdminApp()) return false;
-  const bool changed = HasKeyFileChanged();
+  const bool changed = KeyFileChangedForQuestion(*this, WatchOf(this));
   if (changed || FSharedDisabledEx.empty()) {
     bool disabled = FConfig->SharedDisabled();
     if (!disabled && !GetSharedDir().empty()) disabled = !GetCanAccessSharedDir();
@@ -235,7 +280,7 @@ void TDataCore::SetSharedDisabled(bool AValue) {
 }
 
 bool TDataCore::GetCanAccessSharedDir() {
-  const bool changed = HasKeyFileChanged();
+  const bool changed = KeyFileChangedForQuestion(*this, WatchOf(this));
   if (changed || FCanAccessSharedDirEx.empty()) {
     const std::string dir = GetSharedDir();
     const bool writable = !Blank(dir) && utils::CanWriteToFolder(dir);
@@ -320,7 +365,7 @@ bool TDataCore::UpdateIsAdministrator() {
 }
 
 bool TDataCore::IsAdministrator() {
-  HasKeyFileChanged();
+  KeyFileChangedForQuestion(*this, WatchOf(this));
   if (!FIsAdministratorKnown) UpdateIsAdministrator();
   return FIsAdministrator;
 }

@@ -116,20 +116,47 @@ class TFileStoreSpan {
 
 }  // namespace
 
+namespace {
+
+// Trim without a copy: the same blanks (every byte up to the space).
+std::string_view TrimmedView(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
+}
+
+bool StartsWithNameKey(std::string_view line) {
+  static constexpr std::string_view kKey = "name=";
+  if (line.size() < kKey.size()) return false;
+  for (std::size_t i = 0; i < kKey.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kKey[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string ItemFileProblem(TItemType AType, std::string_view AText) {
-  if (utils::Trim(std::string(AText)).empty()) return "the file is empty";
+  // Looked at on every load: views, no copies of the text or its lines.
+  if (TrimmedView(AText).empty()) return "the file is empty";
   if (utils::HasBinaryBytes(AText)) return "bytes that are not text";
   const std::string header = TDataUtils::GetDefaultSection(AType);
   const std::string body = DataUtils().GetSectionText(AText, header, false);
-  if (utils::Trim(body).empty()) return "no " + header + " section";
+  if (TrimmedView(body).empty()) return "no " + header + " section";
   // Every record is written with its name; the texts of templates and custom
   // lists from older versions have none.
   if (AType == itTemplate || AType == itCustomList) return {};
-  utils::TStringList lines;
-  lines.SetText(body);
-  for (const auto& line : lines) {
-    const std::string trimmed = utils::Trim(line);
-    if (platform::AsciiLower(trimmed.substr(0, 5)) == "name=" && !utils::Trim(trimmed.substr(5)).empty()) return {};
+  // The body's lines as a string list splits them.
+  const std::string_view text = body;
+  for (std::size_t p = 0; p < text.size();) {
+    const std::size_t start = p;
+    while (p < text.size() && text[p] != '\r' && text[p] != '\n') ++p;
+    const std::string_view trimmed = TrimmedView(text.substr(start, p - start));
+    if (StartsWithNameKey(trimmed) && !TrimmedView(trimmed.substr(5)).empty()) return {};
+    if (p < text.size() && text[p] == '\r') ++p;
+    if (p < text.size() && text[p] == '\n') ++p;
   }
   return "the record has no name";
 }

@@ -66,14 +66,27 @@ class TFieldKeys {
     const auto it = fields_.find(folded);
     return it == fields_.end() ? nullptr : &it->second;
   }
-  void Add(std::string_view key, std::size_t field) { fields_[platform::FoldCase(key)].push_back(field); }
+  // The fields named by the same key as the field (the field among them).
+  const std::vector<std::size_t>& SameKey(std::size_t field) const { return *byField_[field]; }
+  void Add(std::string_view key, std::size_t field) {
+    auto& same = fields_[platform::FoldCase(key)];
+    same.push_back(field);
+    if (byField_.size() <= field) byField_.resize(field + 1);
+    byField_[field] = &same;  // a map's elements stay where they are
+  }
 
  private:
   std::unordered_map<std::string, std::vector<std::size_t>> fields_;
+  std::vector<const std::vector<std::size_t>*> byField_;
 };
 
 template <class R>
 const TFieldKeys& FieldKeysOf(std::span<const TFieldDef<R>> fields) {
+  // Asked twice per record read: the last table's keys are kept at hand.
+  thread_local const void* lastData = nullptr;
+  thread_local std::size_t lastSize = 0;
+  thread_local const TFieldKeys* lastKeys = nullptr;
+  if (lastKeys && lastData == fields.data() && lastSize == fields.size()) return *lastKeys;
   static std::mutex mutex;
   static std::map<std::pair<const void*, std::size_t>, std::unique_ptr<TFieldKeys>> tables;
   std::lock_guard lock(mutex);
@@ -82,6 +95,9 @@ const TFieldKeys& FieldKeysOf(std::span<const TFieldDef<R>> fields) {
     keys = std::make_unique<TFieldKeys>();
     for (std::size_t i = 0; i < fields.size(); ++i) keys->Add(fields[i].key, i);
   }
+  lastData = fields.data();
+  lastSize = fields.size();
+  lastKeys = keys.get();
   return *keys;
 }
 
@@ -98,21 +114,38 @@ class TKeyIndex {
     const TFieldKeys& keys = FieldKeysOf(fields);
     std::vector<int> at(fields.size(), -1);
     std::string folded;
-    for (int i = 0; i < lines_.Count(); ++i) {
+    // Texts keep the writing order, so the key of the field after the last
+    // one found is tried first. Names equal ignoring ASCII case fold equal;
+    // any other name is looked up folded.
+    std::size_t next = 0;
+    // The first line of a name wins: once every field has its line, the
+    // rest of the text cannot change the answer.
+    std::size_t open = fields.size();
+    for (int i = 0; i < lines_.Count() && open > 0; ++i) {
       const std::string& line = lines_[i];
       const std::size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
       const std::string_view name(line.data(), eq);
-      if (IsAsciiName(name)) {
-        folded.assign(name);
-        for (char& c : folded)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      const std::vector<std::size_t>* hits = nullptr;
+      if (next < fields.size() && platform::SameTextAscii(name, fields[next].key)) {
+        hits = &keys.SameKey(next);
       } else {
-        folded = platform::FoldCase(name);
+        if (IsAsciiName(name)) {
+          folded.assign(name);
+          for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        } else {
+          folded = platform::FoldCase(name);
+        }
+        hits = keys.Find(folded);
       }
-      if (const auto* hits = keys.Find(folded))
-        for (std::size_t f : *hits)
-          if (at[f] < 0) at[f] = i;
+      if (!hits) continue;
+      for (std::size_t f : *hits)
+        if (at[f] < 0) {
+          at[f] = i;
+          --open;
+        }
+      next = hits->back() + 1;
     }
     return at;
   }

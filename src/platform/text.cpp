@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -163,10 +164,26 @@ std::string TableFromUtf8(const SingleBytePage& table, std::string_view text, bo
   return out;
 }
 
+// How many bytes lead the text below 0x80, looked at eight at a time.
+std::size_t AsciiRun(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 std::string TableToUtf8(const SingleBytePage& table, std::string_view bytes) {
+  // Most texts are ASCII throughout: copied whole.
+  const std::size_t ascii = AsciiRun(bytes);
+  if (ascii == bytes.size()) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
-  for (char b : bytes) {
+  out.append(bytes.data(), ascii);
+  for (char b : bytes.substr(ascii)) {
     if (static_cast<unsigned char>(b) < 0x80) out.push_back(b);
     else AppendUtf8(table.toUnicode[static_cast<unsigned char>(b)], &out);
   }

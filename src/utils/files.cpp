@@ -28,24 +28,46 @@ bool ReadWholeFile(const std::string& fileName, std::string* bytes) {
   pf::HFile file = pf::CreateFile(fileName, pf::access::kGenericRead, pf::share::kRead,
                                   pf::disposition::kOpenExisting);
   if (file == pf::kInvalidFileHandle) return false;
-  std::int64_t size = 0;
-  bool ok = pf::GetFileSizeEx(file, &size);
-  if (ok) {
-    bytes->clear();
-    bytes->reserve(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
-    char buffer[1 << 16];
-    for (;;) {
-      pf::DWord got = 0;
-      if (!pf::ReadFile(file, buffer, sizeof buffer, &got)) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      bytes->append(buffer, got);
-    }
+  // ReadFile fills what it is asked for unless the file ends, so a short
+  // read is the end: no size asked first, no extra read to see the end.
+  bytes->clear();
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    pf::DWord got = 0;
+    ok = pf::ReadFile(file, buffer, sizeof buffer, &got);
+    if (!ok) break;
+    bytes->append(buffer, got);
+    if (got < sizeof buffer) break;
   }
   pf::CloseFileHandle(file);
   return ok;
+}
+
+// Every line ended by CR LF, as a string list's lines give the text back:
+// CR LF, a lone CR and a lone LF each end a line, and so does the text's end.
+// Text already in that form (what the suite writes) is taken as it is.
+std::string WithWindowsLineBreaks(std::string text) {
+  const std::size_t n = text.size();
+  const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+  bool plain = n == 0 || (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n');
+  for (std::size_t p = 0; plain && p < n; ++p) {
+    if (text[p] == '\n') plain = false;
+    else if (text[p] == '\r') plain = p + 1 < n && text[++p] == '\n';
+  }
+  if (plain) return text;
+  std::string out;
+  out.reserve(n + n / 8 + 2);
+  for (std::size_t p = 0; p < n;) {
+    std::size_t end = p;
+    while (end < n && !isBreak(text[end])) ++end;
+    out.append(text, p, end - p);
+    out += "\r\n";
+    p = end;
+    if (p < n && text[p] == '\r') ++p;
+    if (p < n && text[p] == '\n') ++p;
+  }
+  return out;
 }
 
 std::string EncodeText(const std::string& text) {
@@ -114,9 +136,7 @@ bool LoadTextFile(const std::string& fileName, std::string& text) {
     for (int attempt = 1; attempt <= kTextFileTries; ++attempt) {
       std::string bytes;
       if (ReadWholeFile(fileName, &bytes)) {
-        TStringList lines;
-        lines.SetText(pf::DecodeTextFile(bytes));
-        text = lines.Text();
+        text = WithWindowsLineBreaks(pf::DecodeTextFile(bytes));
         return true;
       }
       // A missing file (or a folder) fails at once. Asked only after a

@@ -25,6 +25,13 @@ std::size_t FindHeader(std::string_view text, std::string_view header) {
   return std::string_view::npos;
 }
 
+// Trim without a copy: the same blanks (every byte up to the space).
+std::string_view TrimView(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
+}
+
 bool IsHeaderLine(std::string_view trimmed) {
   return !trimmed.empty() && trimmed.front() == '[' && trimmed.back() == ']';
 }
@@ -88,20 +95,21 @@ std::string TMyDataUtils::GetSectionText(std::string_view AText, std::string_vie
   std::string result;
   std::size_t at = ASection.empty() ? std::string_view::npos : FindHeader(AText, ASection);
   if (at != std::string_view::npos) {
-    std::string body = Trim(AText.substr(at + ASection.size()));
+    // Views until the end: a record is read on every load.
+    std::string_view body = TrimView(AText.substr(at + ASection.size()));
     // The body ends where the next header line starts.
     const std::size_t n = body.size();
     for (std::size_t p = 0; p < n;) {
       std::size_t start = p;
       while (p < n && !IsLineBreak(body[p])) ++p;
-      if (IsHeaderLine(Trim(std::string_view(body).substr(start, p - start)))) {
-        body = Trim(std::string_view(body).substr(0, start));
+      if (IsHeaderLine(TrimView(body.substr(start, p - start)))) {
+        body = TrimView(body.substr(0, start));
         break;
       }
       if (p < n && body[p] == '\r') ++p;
       if (p < n && body[p] == '\n') ++p;
     }
-    result = std::move(body);
+    result = std::string(body);
   }
   if (AKeepSection) result = Trim(std::string(ASection) + "\n" + result);
   return result;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "data/app_db.h"
+#include "data/config_writes.h"
 #include "data/data_core.h"
 #include "data/settings_store.h"
 #include "data/user_db.h"
@@ -126,6 +131,31 @@ TEST_F(DataCoreTest, AChangeByAnotherProcessIsSeenAtTheNextQuestion) {
   EXPECT_TRUE(core.HasKeyFileChanged());
   EXPECT_FALSE(core.HasKeyFileChanged());
   EXPECT_EQ(core.GetSharedDir(), "");
+}
+
+// The other process of the next test: points the configuration at a folder.
+int SetSharedDirRole(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  TConfigFile().SetSharedDir(args[0]);
+  return 0;
+}
+const qb::test::ChildRole kSetSharedDirRole("set-shared-dir", &SetSharedDirRole);
+
+// The questions' answers are held between looks at the configuration file,
+// yet a change another process made is seen once the re-check time passed.
+TEST_F(DataCoreTest, AnotherProcesssChangeIsSeenWithinTheRecheckTime) {
+  UseShare();
+  TDataCore& core = DataCore();
+  ASSERT_EQ(core.GetSharedDir(), Share());
+  for (int round = 0; round < 12; ++round) {
+    const std::string dir = P("\\\\server\\round" + std::to_string(round));
+    if (round % 2 == 0) MakeDir(dir);
+    qb::test::ChildProcess child = qb::test::StartRole("set-shared-dir", {dir});
+    ASSERT_EQ(child.Wait(60000), 0) << child.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kConfigRecheckMs + 1));
+    EXPECT_EQ(core.GetSharedDir(), dir) << "round " << round;
+    EXPECT_EQ(core.GetSharedDisabled(), round % 2 != 0) << "round " << round;
+  }
 }
 
 TEST_F(DataCoreTest, TheApplicationDecidesWhetherSharingCanBeDisabled) {

@@ -621,18 +621,24 @@ TEST_F(ItemTextsTest, KeysInAnyOrderCaseAndRepeatReadAsThePlainText) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> first = KeyLines(c.keys, 1);
     const std::vector<std::string> later = KeyLines(c.keys, 2);
-    std::vector<std::string> mixed;
-    for (std::size_t i = c.keys.size(); i-- > 0;) {
-      std::string line = first[i];
-      const std::size_t eq = line.find('=');
-      for (std::size_t k = 0; k < eq; ++k)
-        line[k] = static_cast<char>(k % 2 ? std::tolower(static_cast<unsigned char>(line[k]))
-                                          : std::toupper(static_cast<unsigned char>(line[k])));
-      if (i % 4 == 1 && (line[0] == 'S' || line[0] == 's')) line = "\xC5\xBF" + line.substr(1);  // long s
-      mixed.push_back(line);
-      if (i % 3 == 0) mixed.push_back(later[i]);
+    // Backwards, and in the written order (where the reader guesses each
+    // next key), with repeats that must lose to the first line.
+    for (const bool backwards : {true, false}) {
+      std::vector<std::string> mixed;
+      for (std::size_t n = 0; n < c.keys.size(); ++n) {
+        const std::size_t i = backwards ? c.keys.size() - 1 - n : n;
+        std::string line = first[i];
+        const std::size_t eq = line.find('=');
+        for (std::size_t k = 0; k < eq; ++k)
+          line[k] = static_cast<char>(k % 2 ? std::tolower(static_cast<unsigned char>(line[k]))
+                                            : std::toupper(static_cast<unsigned char>(line[k])));
+        if (i % 4 == 1 && (line[0] == 'S' || line[0] == 's')) line = "\xC5\xBF" + line.substr(1);  // long s
+        mixed.push_back(line);
+        if (i % 3 == 0) mixed.push_back(later[i]);
+      }
+      EXPECT_EQ(c.readWrite(Section(c.header, mixed)), c.readWrite(Section(c.header, first)))
+          << (backwards ? "backwards" : "in order");
     }
-    EXPECT_EQ(c.readWrite(Section(c.header, mixed)), c.readWrite(Section(c.header, first)));
   }
 }
 

@@ -14,7 +14,9 @@
 #include "platform/datetime.h"
 #include "platform/files.h"
 #include "platform/shell_link.h"
+#include "platform/text.h"
 #include "utils/files.h"
+#include "utils/string_list.h"
 
 namespace qb::utils {
 namespace {
@@ -63,6 +65,36 @@ TEST_F(FilesTest, LoadTextFileDetectsEveryByteOrderMark) {
     std::string text = "stale";
     ASSERT_TRUE(LoadTextFile(W("C:\\t\\") + c.name + ".txt", text)) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
+  }
+}
+
+// The text read is byte for byte the decoded file's lines as a string list
+// splits and joins them, whatever the mix of line breaks, and whole however
+// many reads a big file takes.
+TEST_F(FilesTest, LoadTextFileGivesTheLinesAStringListGives) {
+  std::vector<std::string> corpus = {
+      "a", "a\r\n", "a\r", "a\n", "\r", "\n", "\r\n", "\n\r", "\r\r\n", "\n\n", "a\r\rb\n\nc",
+      "a\r\n\rb\n\r\nc\r", "x=1\r\ny=2\r\n", "x=1\r\ny=2", "caf\xE9\r\n\xFF\x80\n", " lead\r\ntrail \r\n",
+      "\xEF\xBB\xBF" "a\nb\r\n",
+  };
+  // Sizes about the reading buffer's and the line breaks at its edges.
+  for (std::size_t size : {65535u, 65536u, 65537u, 65536u * 3 + 1}) {
+    std::string big(size, 'x');
+    for (std::size_t i = 37; i < size; i += 61) big[i] = i % 3 == 0 ? '\n' : '\r';
+    big[size - 1] = '\r';
+    corpus.push_back(big);
+    big[size - 1] = 'y';
+    corpus.push_back(big);
+  }
+  fs::create_directories(C("corpus"));
+  for (std::size_t i = 0; i < corpus.size(); ++i) {
+    const std::string name = "corpus\\" + std::to_string(i) + ".txt";
+    Make("corpus/" + std::to_string(i) + ".txt", corpus[i]);
+    TStringList lines;
+    lines.SetText(pf::DecodeTextFile(corpus[i]));
+    std::string text = "stale";
+    ASSERT_TRUE(LoadTextFile(W("C:\\" + name), text)) << i;
+    EXPECT_EQ(text, lines.Text()) << "case " << i << " of " << corpus[i].size() << " bytes";
   }
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/durable_file.h"
@@ -45,25 +46,72 @@ enum ShareByte : off_t {
   kDenyWrite = 4,
   kDenyDelete = 5,
 };
+constexpr off_t kShareLockBytes = 6;
 
-bool SetLock(int fd, short type, off_t byte) {
+bool SetLock(int fd, short type, off_t byte, off_t length = 1) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = kShareLockBase + byte;
-  fl.l_len = 1;
+  fl.l_len = length;
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-// Whether another open file description holds a lock on the byte.
-bool LockedByOther(int fd, off_t byte) {
+// Whether another open file description holds a lock on the bytes.
+bool LockedByOther(int fd, off_t byte, off_t length = 1) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kShareLockBase + byte;
-  fl.l_len = 1;
+  fl.l_len = length;
   if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
+}
+
+// One lock call per run of neighbouring bytes: a range lock is the same as
+// locks on each of its bytes.
+template <class F>
+void ForEachRun(unsigned bytes, F&& onRun) {
+  for (off_t start = 0; start < kShareLockBytes;) {
+    if (!(bytes & (1u << start))) {
+      ++start;
+      continue;
+    }
+    off_t end = start;
+    while (end < kShareLockBytes && (bytes & (1u << end))) ++end;
+    onRun(start, end - start);
+    start = end;
+  }
+}
+
+// Takes an open's share locks first, then looks for a clash: two racing opens
+// then both back off rather than both win. False on a clash.
+bool TakeShareLocks(int fd, bool read, bool write, DWord shareMode) {
+  // Windows checks sharing only for opens that touch the data.
+  if (!read && !write) return true;
+  struct Right {
+    bool used;
+    off_t access, deny;
+    bool shared;
+  };
+  const Right rights[] = {
+      {read, kAccessRead, kDenyRead, (shareMode & share::kRead) != 0},
+      {write, kAccessWrite, kDenyWrite, (shareMode & share::kWrite) != 0},
+      {false, kAccessDelete, kDenyDelete, (shareMode & share::kDelete) != 0},
+  };
+  unsigned mine = 0, theirs = 0;
+  for (const auto& r : rights) {
+    if (r.used) mine |= 1u << r.access;
+    if (!r.shared) mine |= 1u << r.deny;
+    if (r.used) theirs |= 1u << r.deny;
+    if (!r.shared) theirs |= 1u << r.access;
+  }
+  ForEachRun(mine, [&](off_t start, off_t length) { SetLock(fd, F_RDLCK, start, length); });
+  bool clash = false;
+  ForEachRun(theirs, [&](off_t start, off_t length) {
+    if (!clash && LockedByOther(fd, start, length)) clash = true;
+  });
+  return !clash;
 }
 
 DWord ErrnoToError(int err) {
@@ -485,13 +533,55 @@ static void RemoveDeadNewFiles(const std::filesystem::path& folder) {
   ::closedir(dir);
 }
 
+namespace {
+
+HFile AddHandle(int fd, bool read, bool write) {
+  auto& table = Handles();
+  std::lock_guard lock(table.mutex);
+  HFile handle = table.next++;
+  table.files[handle] = emu::OpenFile{fd, read, write};
+  return handle;
+}
+
+// An existing file opened to read, the commonest open: opened as spelled
+// first and checked after, instead of looking the path up three times
+// before. Empty where the general way must decide (a miss, which may be a
+// matter of letter case, a folder, any error).
+std::optional<HFile> OpenExistingToRead(std::string_view path, DWord shareMode) {
+  const std::string host = emu::SpelledHostPath(path);
+  // Opened for writing where possible, as the general way does.
+  int fd = ::open(host.c_str(), O_CLOEXEC | O_NOCTTY | O_RDWR);
+  if (fd < 0 && errno == EACCES) {
+    fd = ::open(host.c_str(), O_CLOEXEC | O_NOCTTY | O_RDONLY);
+    // A folder never opens for writing (EISDIR); one opened for reading goes
+    // the general way, which refuses it.
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return std::nullopt;
+  if (!TakeShareLocks(fd, true, false, shareMode)) {
+    ::close(fd);
+    SetLastError(win::kErrorSharingViolation);
+    return kInvalidFileHandle;
+  }
+  return AddHandle(fd, true, false);
+}
+
+}  // namespace
+
 HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
                  DWord creationDisposition, DWord flagsAndAttributes) {
-  auto host = ToHostPath(path);
   if (EndsWithSeparator(path)) {
     SetLastError(win::kErrorInvalidName);
     return kInvalidFileHandle;
   }
+  if (creationDisposition == disposition::kOpenExisting && (desiredAccess & access::kGenericRead) &&
+      !(desiredAccess & (access::kGenericWrite | access::kGenericAll)))
+    if (const std::optional<HFile> opened = OpenExistingToRead(path, shareMode)) return *opened;
+  auto host = ToHostPath(path);
   if (desiredAccess & access::kGenericAll) desiredAccess |= access::kGenericRead | access::kGenericWrite;
   const bool wantRead = (desiredAccess & access::kGenericRead) != 0;
   const bool wantWrite = (desiredAccess & access::kGenericWrite) != 0;
@@ -572,32 +662,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
     return kInvalidFileHandle;
   }
 
-  // Take this open's locks first, then look for a clash: two racing opens
-  // then both back off rather than both win.
-  struct Right {
-    bool used;
-    off_t access, deny;
-    bool shared;
-  };
-  const Right rights[] = {
-      {wantRead, kAccessRead, kDenyRead, (shareMode & share::kRead) != 0},
-      {wantWrite || truncate, kAccessWrite, kDenyWrite, (shareMode & share::kWrite) != 0},
-      {false, kAccessDelete, kDenyDelete, (shareMode & share::kDelete) != 0},
-  };
-  // Windows checks sharing only for opens that touch the data.
-  const bool dataAccess = wantRead || wantWrite || truncate;
-  for (const auto& r : rights) {
-    if (!dataAccess) break;
-    if (r.used) SetLock(fd, F_RDLCK, r.access);
-    if (!r.shared) SetLock(fd, F_RDLCK, r.deny);
-  }
-  bool clash = false;
-  for (const auto& r : rights) {
-    if (!dataAccess) break;
-    if (r.used && LockedByOther(fd, r.deny)) clash = true;
-    if (!r.shared && LockedByOther(fd, r.access)) clash = true;
-  }
-  if (clash) {
+  if (!TakeShareLocks(fd, wantRead, wantWrite || truncate, shareMode)) {
     ::close(fd);
     if (createNew) ::unlink(openPath.c_str());
     SetLastError(win::kErrorSharingViolation);
@@ -627,11 +692,7 @@ HFile CreateFile(std::string_view path, DWord desiredAccess, DWord shareMode,
       return kInvalidFileHandle;
     }
   }
-  auto& table = Handles();
-  std::lock_guard lock(table.mutex);
-  HFile handle = table.next++;
-  table.files[handle] = emu::OpenFile{fd, wantRead, wantWrite || truncate};
-  return handle;
+  return AddHandle(fd, wantRead, wantWrite || truncate);
 }
 
 namespace {

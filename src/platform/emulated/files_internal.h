@@ -1,6 +1,7 @@
 #pragma once
 // What the emulated file facilities share between their sources.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -28,5 +29,10 @@ bool WriteDosAttributes(const std::filesystem::path& host, DWord bits);
 bool LockedForDelete(const std::filesystem::path& host);
 
 DWord ErrorFromErrno(int err);
+
+// The host path of a Windows path taken as spelled, without looking at the
+// disk: ToHostPath gives the same path whenever an entry of that spelling
+// exists. For opening first and resolving letter case only on a miss.
+std::string SpelledHostPath(std::string_view windowsPath);
 
 }  // namespace qb::platform::emu

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/files_internal.h"
 #include "platform/emulated/host.h"
 #include "platform/text.h"
 
@@ -249,35 +250,62 @@ fs::path UncRoot() {
   return unc;
 }
 
-fs::path ToHostPath(std::string_view windowsPath) {
+namespace {
+
+// The host folder a Windows path starts from and its components below it.
+struct SplitPath {
+  std::string base;
+  std::vector<std::string> parts;
+};
+
+SplitPath Split(std::string_view windowsPath) {
   std::string path(windowsPath);
   for (char& c : path)
     if (c == '/') c = '\\';
   if (path.rfind("\\\\?\\UNC\\", 0) == 0) path = "\\\\" + path.substr(8);
   else if (path.rfind("\\\\?\\", 0) == 0) path = path.substr(4);
 
-  fs::path base;
+  SplitPath split;
   std::string_view rest;
   const bool unc = path.rfind("\\\\", 0) == 0;
   if (unc) {
-    base = UncRoot();
+    split.base = UncRoot().native();
     rest = std::string_view(path).substr(2);
   } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
-    base = letter == 'z' ? fs::path("/") : HostRoot() / (std::string("drive_") + letter);
+    split.base = letter == 'z' ? std::string("/") : HostRoot().native() + "/drive_" + letter;
     rest = std::string_view(path).substr(2);
   } else {
-    base = HostRoot() / "drive_c";
+    split.base = HostRoot().native() + "/drive_c";
     rest = path;
   }
-  const std::vector<std::string> parts = SplitComponents(rest, unc ? 2 : 0);
+  split.parts = SplitComponents(rest, unc ? 2 : 0);
+  return split;
+}
+
+// The components joined as spelled, built as one string (appending path by
+// path re-splits the whole path each time).
+std::string Spelled(const SplitPath& split) {
+  std::string text = split.base;
+  for (const auto& part : split.parts) {
+    if (text.empty() || text.back() != '/') text += '/';
+    text += part;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string emu::SpelledHostPath(std::string_view windowsPath) { return Spelled(Split(windowsPath)); }
+
+fs::path ToHostPath(std::string_view windowsPath) {
+  const SplitPath split = Split(windowsPath);
   // Most paths are spelled as they stand on disk: one look settles them.
-  fs::path exact = base;
-  for (const auto& part : parts) exact /= part;
-  if (!parts.empty() && Exists(exact)) return exact;
-  fs::path result = base;
-  bool following = Exists(base);
-  for (const auto& part : parts) {
+  fs::path exact = Spelled(split);
+  if (!split.parts.empty() && Exists(exact)) return exact;
+  fs::path result = split.base;
+  bool following = Exists(split.base);
+  for (const auto& part : split.parts) {
     if (following) {
       result = Follow(result, part);
       following = Exists(result);

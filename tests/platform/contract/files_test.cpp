@@ -176,6 +176,29 @@ TEST_F(FilesTest, CreateFileDispositionsAndRefusals) {
             kInvalidFileHandle);
 }
 
+// An open to read finds the file whatever the letter case of the path, and
+// a miss names what is missing.
+TEST_F(FilesTest, AReadOpenFindsTheFileInAnyLetterCase) {
+  fs::create_directories(C("Sub Folder"));
+  test::WriteFile(C("Sub Folder/Mixed.TXT"), "mixed");
+  for (const char* spelling : {"C:\\Sub Folder\\Mixed.TXT", "C:\\SUB FOLDER\\mixed.txt", "c:\\sub folder\\MIXED.txt"}) {
+    HFile f = CreateFile(W(spelling), access::kGenericRead, share::kRead, disposition::kOpenExisting);
+    ASSERT_NE(f, kInvalidFileHandle) << spelling;
+    char buf[16];
+    DWord got = 0;
+    EXPECT_TRUE(ReadFile(f, buf, sizeof buf, &got));
+    EXPECT_EQ(std::string(buf, got), "mixed") << spelling;
+    CloseFileHandle(f);
+  }
+  EXPECT_EQ(CreateFile(W("C:\\sub folder\\other.txt"), access::kGenericRead, share::kRead,
+                       disposition::kOpenExisting),
+            kInvalidFileHandle);
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound));
+  EXPECT_EQ(CreateFile(W("C:\\SUB FOLDER"), access::kGenericRead, share::kRead, disposition::kOpenExisting),
+            kInvalidFileHandle);
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorAccessDenied));
+}
+
 // A read-only file opens for reading only and is not deleted, whoever the
 // user is.
 TEST_F(FilesTest, AReadOnlyFileOpensForReadingOnly) {
