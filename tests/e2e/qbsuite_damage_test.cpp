@@ -72,6 +72,27 @@ class QbsuiteDamageTest : public HostFixture {
     }
     return found;
   }
+  // Damages `file` with each of `damages` in turn: `check` names it as `store`
+  // under `name` and leaves it, `check --repair` keeps its bytes as
+  // `.damaged.1` and leaves nothing damaged. The good bytes go back after each.
+  void ExpectCheckFindsAndKeeps(const fs::path& file, const std::string& good, const std::string& name,
+                                const std::string& store, const std::vector<Damage>& damages) {
+    for (const auto& d : damages) {
+      SCOPED_TRACE(d.name);
+      const std::string bad = d.apply(good);
+      ASSERT_NE(bad, good);
+      WriteFile(file, bad);
+      EXPECT_EQ(Checked()[name], store);
+      EXPECT_EQ(lastCheckExit_, 1);
+      EXPECT_TRUE(ReadFile(file) == bad) << "check changes nothing";
+      Checked({"--repair"});
+      EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
+      EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
+      EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
+      fs::remove(file.string() + ".damaged.1");
+      WriteFile(file, good);
+    }
+  }
   std::map<std::string, std::string> env_;
   json lastCheck_;
   int lastCheckExit_ = -1;
@@ -228,20 +249,7 @@ TEST_F(QbsuiteDamageTest, UserDatabaseDamageIsFoundByCheckAndKept) {
       {"bad header", [](const std::string& s) { return "SQLite format 2" + s.substr(15); }},
       {"broken page", [](const std::string& s) { return s.substr(0, 4096) + RandomBytes(4096) + s.substr(8192); }},
   };
-  for (const auto& d : damages) {
-    SCOPED_TRACE(d.name);
-    const std::string bad = d.apply(good);
-    WriteFile(file, bad);
-    EXPECT_EQ(Checked()["User.mdb"], "database");
-    EXPECT_EQ(lastCheckExit_, 1);
-    EXPECT_TRUE(ReadFile(file) == bad) << "check changes nothing";
-    Checked({"--repair"});
-    EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
-    EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
-    EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
-    fs::remove(file.string() + ".damaged.1");
-    WriteFile(file, good);
-  }
+  ExpectCheckFindsAndKeeps(file, good, "User.mdb", "database", {std::begin(damages), std::end(damages)});
 }
 
 // --- The registry hives
@@ -266,21 +274,7 @@ TEST_F(QbsuiteDamageTest, HiveDamageIsFoundByCheckAndKept) {
          return s.substr(0, at) + s.substr(at + 1);
        }},
   };
-  for (const auto& d : damages) {
-    SCOPED_TRACE(d.name);
-    const std::string bad = d.apply(good);
-    ASSERT_NE(bad, good);
-    WriteFile(file, bad);
-    EXPECT_EQ(Checked()["HKEY_CURRENT_USER"], "hive");
-    EXPECT_EQ(lastCheckExit_, 1);
-    EXPECT_TRUE(ReadFile(file) == bad) << "check changes nothing";
-    Checked({"--repair"});
-    EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
-    EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
-    EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
-    fs::remove(file.string() + ".damaged.1");
-    WriteFile(file, good);
-  }
+  ExpectCheckFindsAndKeeps(file, good, "HKEY_CURRENT_USER", "hive", {std::begin(damages), std::end(damages)});
 }
 
 // --- Queues and lists
