@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -102,6 +103,14 @@ void CopyInOnePass(sqlite3* AFrom, sqlite3* ATo, const std::string& ATable, TDat
   }
 }
 
+// How far AHigh lies above ALow (AHigh >= ALow), and the number that far on.
+std::uint64_t Gap(sqlite3_int64 AHigh, sqlite3_int64 ALow) {
+  return static_cast<std::uint64_t>(AHigh) - static_cast<std::uint64_t>(ALow);
+}
+sqlite3_int64 Advance(sqlite3_int64 AFrom, std::uint64_t ABy) {
+  return static_cast<sqlite3_int64>(static_cast<std::uint64_t>(AFrom) + ABy);
+}
+
 // Copies every row that reads. The rows are read in row-number order; where
 // a page cannot be read, the read starts again past it: row numbers further
 // on are tried, the step doubling, until a read from one succeeds, and the
@@ -141,20 +150,22 @@ void CopyTable(sqlite3* AFrom, sqlite3* ATo, const std::string& ATable, TDatabas
     sqlite3_int64 bad = any ? last : from;
     if (any && bad == kLast) return;
     if (any) ++bad;
-    // Farther on until a read gets past the damage.
-    sqlite3_int64 step = 1, good = bad;
+    // Farther on until a read gets past the damage. Row numbers span the
+    // whole 64-bit range, so distances are taken unsigned.
+    std::uint64_t step = 1;
+    sqlite3_int64 good = bad;
     bool found = false;
     while (!found) {
-      if (kLast - bad < step) {
+      if (Gap(kLast, bad) < step) {
         good = kLast;
         found = readsFrom(good);
         break;
       }
-      good = bad + step;
+      good = Advance(bad, step);
       found = readsFrom(good);
       if (!found) {
         bad = good;
-        if (step < kLast / 2) step *= 2;
+        if (step < Gap(kLast, 0)) step *= 2;
       }
     }
     ++AReport.droppedRows;
@@ -164,8 +175,8 @@ void CopyTable(sqlite3* AFrom, sqlite3* ATo, const std::string& ATable, TDatabas
       return;
     }
     // The first number from which the read succeeds, between bad and good.
-    while (good - bad > 1) {
-      const sqlite3_int64 mid = bad + (good - bad) / 2;
+    while (Gap(good, bad) > 1) {
+      const sqlite3_int64 mid = Advance(bad, Gap(good, bad) / 2);
       if (readsFrom(mid))
         good = mid;
       else
