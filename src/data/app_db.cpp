@@ -35,21 +35,12 @@ std::string PrefixPattern(const std::string& text) {
 // indexes on it), comments left out.
 std::vector<std::string> SchemaStatementsOf(std::string_view table) {
   std::vector<std::string> result;
-  utils::TStringList lines;
-  lines.SetText(DatabaseSchema());
-  std::string statement;
-  for (const auto& raw : lines) {
-    const std::string line = utils::Trim(raw);
-    if (line.empty() || line.rfind("--", 0) == 0) continue;
-    statement += line + "\n";
-    if (line.back() != ';') continue;
-    const std::string tableStart = "CREATE TABLE " + std::string(table) + " ";
-    const std::string indexOn = " ON " + std::string(table) + " ";
+  const std::string tableStart = "CREATE TABLE " + std::string(table) + " ";
+  const std::string indexOn = " ON " + std::string(table) + " ";
+  for (const std::string& statement : DatabaseSchemaStatements())
     if (statement.rfind(tableStart, 0) == 0 ||
         (statement.rfind("CREATE INDEX ", 0) == 0 && statement.find(indexOn) != std::string::npos))
       result.push_back(statement);
-    statement.clear();
-  }
   return result;
 }
 

@@ -79,6 +79,22 @@ void SetDataCoreLink(TDataCoreLink* ALink) {
 
 const char* DatabaseSchema() { return kSchema; }
 
+std::vector<std::string> DatabaseSchemaStatements() {
+  std::vector<std::string> result;
+  utils::TStringList lines;
+  lines.SetText(DatabaseSchema());
+  std::string statement;
+  for (const auto& raw : lines) {
+    const std::string line = utils::Trim(raw);
+    if (line.empty() || line.rfind("--", 0) == 0) continue;
+    statement += line + "\n";
+    if (line.back() != ';') continue;
+    result.push_back(std::move(statement));
+    statement.clear();
+  }
+  return result;
+}
+
 // --- TMyADQuery
 
 TMyADQuery::TMyADQuery(TDBConnection& ACn) : query_(ACn.CreateQuery()) {

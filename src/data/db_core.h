@@ -9,6 +9,7 @@
 // record or 0.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/db_connection.h"
 #include "data/db_records.h"
@@ -161,5 +162,8 @@ class TCustomDB : public TDBCore {
 
 // The full text of the suite's database schema (the file the templates are made from).
 const char* DatabaseSchema();
+// Its statements in order, comments and blank lines left out, each its lines
+// joined by "\n" and ending ";\n".
+std::vector<std::string> DatabaseSchemaStatements();
 
 }  // namespace qb::data

@@ -956,18 +956,9 @@ void TPGConnection::EnsureSchema() {
           "The database on the server holds tables that were not made by the suite (no schema version row)");
     } else {
       // An empty database: the suite's tables, as in the files.
-      utils::TStringList lines;
-      lines.SetText(DatabaseSchema());
-      std::string statement;
-      for (const auto& raw : lines) {
-        const std::string line = utils::Trim(raw);
-        if (line.empty() || line.rfind("--", 0) == 0) continue;
-        statement += line + "\n";
-        if (line.back() != ';') continue;
-        statement.pop_back();
-        statement.pop_back();
+      for (std::string statement : DatabaseSchemaStatements()) {
+        statement.resize(statement.size() - 2);  // the ";\n"
         Run(TranslateDDL(statement), {});
-        statement.clear();
       }
       Run("CREATE TABLE SchemaInfo (Name VARCHAR(64) PRIMARY KEY, Value INTEGER NOT NULL)", {});
       Run("INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', $1)",
