@@ -215,17 +215,7 @@ std::string FormatExportEntry(std::string_view name, DWord type, std::string_vie
 std::string WriteExport(const Document& doc, std::string_view newline) {
   std::string out(kHeader);
   out += newline;
-  for (const auto& section : doc.sections) {
-    out += newline;
-    out += FormatSectionLine(section.key, section.remove);
-    out += newline;
-    if (section.remove) continue;
-    for (const auto& entry : section.entries) {
-      out += entry.remove ? FormatDeleteEntry(entry.name)
-                          : FormatExportEntry(entry.name, entry.type, entry.data, newline);
-      out += newline;
-    }
-  }
+  AppendSections(&out, doc, newline, FormatExportEntry);
   out += newline;
   return out;
 }

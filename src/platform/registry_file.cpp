@@ -525,19 +525,24 @@ std::string Write(const Document& doc, std::string_view newline) {
     out += key;
     out += newline;
   }
-  for (const auto& section : doc.sections) {
-    out += newline;
-    out += FormatSectionLine(section.key, section.remove);
-    out += newline;
-    if (section.remove) continue;
-    for (const auto& entry : section.entries) {
-      out += entry.remove ? FormatDeleteEntry(entry.name)
-                          : FormatEntry(entry.name, entry.type, entry.data, newline);
-      out += newline;
-    }
-  }
+  AppendSections(&out, doc, newline, FormatEntry);
   out += newline;
   return out;
+}
+
+void AppendSections(std::string* out, const Document& doc, std::string_view newline,
+                    EntryFormat format) {
+  for (const auto& section : doc.sections) {
+    *out += newline;
+    *out += FormatSectionLine(section.key, section.remove);
+    *out += newline;
+    if (section.remove) continue;
+    for (const auto& entry : section.entries) {
+      *out += entry.remove ? FormatDeleteEntry(entry.name)
+                           : format(entry.name, entry.type, entry.data, newline);
+      *out += newline;
+    }
+  }
 }
 
 std::string DecodeFileBytes(std::string_view bytes) {

@@ -148,6 +148,12 @@ std::string FormatSectionLine(std::string_view key, bool remove = false);  // "[
 std::string FormatEntry(std::string_view name, DWord type, std::string_view data,
                         std::string_view newline = "\r\n");
 std::string FormatDeleteEntry(std::string_view name);  // "name"=-
+// The "[KEY]" sections of `doc`, each after an empty line, their entries
+// written by `format` (the hive and reg's export differ only there).
+using EntryFormat = std::string (*)(std::string_view name, DWord type, std::string_view data,
+                                    std::string_view newline);
+void AppendSections(std::string* out, const Document& doc, std::string_view newline,
+                    EntryFormat format);
 
 // The text of a .reg file's bytes: by its byte-order mark, else UTF-8 when
 // the bytes are valid UTF-8, otherwise the ANSI code page.
