@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
+#include "utils/damaged_files.h"
 #include "utils/system_utils.h"
 
 namespace qbsuite {
@@ -18,7 +19,9 @@ int Run(const Args& input) {
   core.BecomeAdministrator();
   if (!core.IsAdministrator())
     return Failed("become-admin", "could not add " + qb::utils::GetLoginUserName() + " to " + file +
-                                      (core.GetSharedDisabled() ? " (sharing is disabled)" : ""));
+                                      (core.GetSharedDisabled()                ? " (sharing is disabled)"
+                                       : qb::utils::IsDamagedFile(file) ? " (the list is damaged and kept as it is)"
+                                                                        : ""));
   nlohmann::ordered_json record;
   record["UserName"] = qb::utils::GetLoginUserName();
   record["AdministratorsFile"] = file;
