@@ -119,7 +119,8 @@ bool TCabinets::IsSharedCabinetsXML(const std::string& AFileName) const {
 
 void TCabinets::WriteCdefAsXML(const std::string& ACdefPath, const std::string& AXmlPath) {
   std::string text;
-  if (!utils::LoadTextFile(ACdefPath, text)) return;
+  // A file that did not read whole is reported and goes forward to nothing.
+  if (!utils::LoadCheckedTextFile(ACdefPath, text)) return;
   utils::TStringList lines;
   lines.SetText(text);
   pugi::xml_document doc;
@@ -390,6 +391,9 @@ bool TCabinets::AreaHoldsCabinets(bool AShared) const {
 void TCabinets::ConvertToDB(bool AShared) {
   if (data::FileStoreMode()) return;
   const std::string file = GetDataFileName(kCabStandard, AShared);
+  // The oldest version's file that could not go forward to XML fails the
+  // step as a damaged XML file does.
+  if (!file.empty()) xml::ThrowIfDamaged(utils::ChangeFileExt(file, ".cdef"));
   if (file.empty() || !utils::FileExists(file)) return;
   // Converted once: a second run would store every cabinet again.
   if (AreaHoldsCabinets(AShared)) return;

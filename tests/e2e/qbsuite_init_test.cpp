@@ -376,6 +376,7 @@ TEST_F(QbsuiteInitTest, AnOldFileThatDoesNotReadFailsItsStepAndConvertsOnceItRea
   const std::string namings =
       "[General]\r\nSorted=0\r\n[Naming Options]\r\n0=Beta|01, 02|Beta 01|0\r\n1=Alpha|None|Alpha\r\n";
   const std::string notText = std::string("\x01\x7F", 2) + std::string(16, '\0');
+  const std::string cdef = "Invoices,C:\\Docs\\Invoices,1,IDX1501011,1,,0,0,,\r\nLetters,C:\\Letters,0,,0,,0,0,,\r\n";
   const struct {
     const char* file;  // under the data root
     const char* kind;  // qbsuite items <kind>
@@ -385,6 +386,7 @@ TEST_F(QbsuiteInitTest, AnOldFileThatDoesNotReadFailsItsStepAndConvertsOnceItRea
     std::size_t stored;  // once it reads
   } cases[] = {
       {"Cabinets.xml", "Cabinet", cabinets, cabinets.substr(0, cabinets.size() - 40), "B", 6},
+      {"Cabinets.cdef", "Cabinet", cdef, cdef.substr(0, 30) + notText + cdef.substr(30), "B", 2},
       {"Templates/Clients.ini", "Template", "Clients\r\n\t2015\r\n", "Clients\r\n\t2015" + notText, "C", 1},
       {"NamingOptions.ini", "Naming", namings, namings.substr(0, 40) + notText + namings.substr(40), "D", 2},
   };
