@@ -159,6 +159,8 @@ void TCabinets::ConvertToXMLAdvanced(int ATypeID) {
     const std::string source = GetOldVirtualPath(ATypeID, false);
     const std::string target = GetDataFileName(ATypeID, false);
     if (source.empty() || !utils::FileExists(source) || utils::FileExists(target)) return;
+    // As a ".cdef": reported, and no XML made of it.
+    if (std::string text; !utils::LoadCheckedTextFile(source, text)) return;
     std::lock_guard lock(FLock);
     utils::TIniFile ini(source);
     utils::TStringList sections;
@@ -394,6 +396,7 @@ void TCabinets::ConvertToDB(bool AShared) {
   // The oldest version's file that could not go forward to XML fails the
   // step as a damaged XML file does.
   if (!file.empty()) xml::ThrowIfDamaged(utils::ChangeFileExt(file, ".cdef"));
+  if (const std::string old = GetOldVirtualPath(kCabAdvanced, AShared); !old.empty()) xml::ThrowIfDamaged(old);
   if (file.empty() || !utils::FileExists(file)) return;
   // Converted once: a second run would store every cabinet again.
   if (AreaHoldsCabinets(AShared)) return;

@@ -376,6 +376,7 @@ TEST_F(QbsuiteInitTest, AnOldFileThatDoesNotReadFailsItsStepAndConvertsOnceItRea
   const std::string namings =
       "[General]\r\nSorted=0\r\n[Naming Options]\r\n0=Beta|01, 02|Beta 01|0\r\n1=Alpha|None|Alpha\r\n";
   const std::string notText = std::string("\x01\x7F", 2) + std::string(16, '\0');
+  const std::string virtualCabinets = "[Projects]\r\nPlans=C:\\Plans,,0,Design\r\nSite=C:\\Site,,0,Build\r\n";
   const std::string cdef = "Invoices,C:\\Docs\\Invoices,1,IDX1501011,1,,0,0,,\r\nLetters,C:\\Letters,0,,0,,0,0,,\r\n";
   const struct {
     const char* file;  // under the data root
@@ -384,9 +385,11 @@ TEST_F(QbsuiteInitTest, AnOldFileThatDoesNotReadFailsItsStepAndConvertsOnceItRea
     std::string bad;
     const char* step;
     std::size_t stored;  // once it reads
+    std::string beside = {};  // a good Cabinets.xml beside it
   } cases[] = {
       {"Cabinets.xml", "Cabinet", cabinets, cabinets.substr(0, cabinets.size() - 40), "B", 6},
       {"Cabinets.cdef", "Cabinet", cdef, cdef.substr(0, 30) + notText + cdef.substr(30), "B", 2},
+      {"VirtualCabinets.ini", "Cabinet", virtualCabinets, "[Projects]\r\nPlans=C:\\Plans" + notText, "B", 7, cabinets},
       {"Templates/Clients.ini", "Template", "Clients\r\n\t2015\r\n", "Clients\r\n\t2015" + notText, "C", 1},
       {"NamingOptions.ini", "Naming", namings, namings.substr(0, 40) + notText + namings.substr(40), "D", 2},
   };
@@ -398,6 +401,7 @@ TEST_F(QbsuiteInitTest, AnOldFileThatDoesNotReadFailsItsStepAndConvertsOnceItRea
     SetUpComputer(hostA_, "DESK-A", "Ann", unc_, "8.0");
     const fs::path file = DataRoot(hostA_) / c.file;
     WriteFile(file, c.bad);
+    if (!c.beside.empty()) WriteFile(DataRoot(hostA_) / "Cabinets.xml", c.beside);
     const ProcessResult failed = SuiteAs(hostA_, "QuillboxAdmin.exe", {"init", "--convert", "--json"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find(fs::path(c.file).filename().string() + " is damaged"), std::string::npos) << failed.err;
