@@ -25,6 +25,7 @@
 #include "suite/outlook.h"
 #include "suite/products.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/datetime.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
@@ -340,7 +341,7 @@ std::string TDataCore::GetPathAdministratorsFile() {
 std::string TDataCore::GetAdministrators() {
   const std::string file = GetPathAdministratorsFile();
   std::string text;
-  if (file.empty() || !utils::LoadTextFile(file, text)) return {};
+  if (file.empty() || !utils::LoadCheckedTextFile(file, text)) return {};
   utils::TStringList lines;
   lines.SetText(text);
   utils::TStringList names;
@@ -353,7 +354,7 @@ bool TDataCore::UpdateIsAdministrator() {
   if (!GetSharedDisabled()) {
     const std::string file = GetPathAdministratorsFile();
     std::string text;
-    if (!file.empty() && utils::FileExists(file) && utils::LoadTextFile(file, text)) {
+    if (!file.empty() && utils::LoadCheckedTextFile(file, text)) {
       utils::TStringList lines;
       lines.SetText(text);
       result = UserListed(lines, utils::GetLoginUserName());
@@ -375,7 +376,13 @@ void TDataCore::BecomeAdministrator() {
   if (file.empty() || !Usable(GetSharedDir())) return;
   utils::TStringList lines;
   std::string text;
-  if (utils::FileExists(file) && utils::LoadTextFile(file, text)) lines.SetText(text);
+  // A list that did not read whole is reported and kept: saving it with this
+  // user alone would drop every other administrator.
+  if (!utils::LoadCheckedTextFile(file, text)) {
+    UpdateIsAdministrator();
+    return;
+  }
+  lines.SetText(text);
   const std::string user = utils::GetLoginUserName();
   if (!UserListed(lines, user)) lines.Add(user);
   if (!utils::SaveTextFile(file, lines.Text())) {

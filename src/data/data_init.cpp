@@ -25,6 +25,7 @@
 #include "suite/log_files.h"
 #include "suite/my_file.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/ini_file.h"
 #include "utils/pathnames.h"
@@ -75,7 +76,8 @@ const char* AreaName(int AArea) { return AArea == kSharedArea ? "shared" : "loca
 // the step rather than passing for empty.
 std::string ReadOldFile(const std::string& AFileName) {
   std::string text;
-  if (!utils::LoadTextFile(AFileName, text)) throw std::runtime_error("cannot read " + AFileName);
+  if (!utils::LoadCheckedTextFile(AFileName, text))
+    throw std::runtime_error("cannot read " + AFileName + " whole: " + utils::DamagedFileProblem(AFileName));
   return text;
 }
 
@@ -447,15 +449,15 @@ using TPendingParts = std::map<std::string, std::string>;
 
 std::string PendingFile(TAppDB& ADB) { return utils::JoinPath(utils::ExtractFileDir(ADB.DBPath()), "ConvertToDB.txt"); }
 
-TPendingParts ReadPending(const std::string& AFileName) {
-  TPendingParts parts;
+// False when the list did not read whole: it is reported and kept.
+bool ReadPending(const std::string& AFileName, TPendingParts& parts) {
   std::string text;
-  if (!utils::LoadTextFile(AFileName, text)) return parts;
+  if (!utils::LoadCheckedTextFile(AFileName, text)) return false;
   utils::TStringList lines;
   lines.SetText(text);
   for (int i = 0; i < lines.Count(); ++i)
     if (!lines.Name(i).empty()) parts[lines.Name(i)] = lines.ValueFromIndex(i);
-  return parts;
+  return true;
 }
 
 void WritePending(const std::string& AFileName, const TPendingParts& AParts) {
@@ -505,7 +507,12 @@ bool TDataCore::ConvertToDB_Core(bool AShared) {
   const bool retrying = !db.IsNew();
   if (retrying) {
     if (!utils::FileExists(pendingFile)) return false;
-    retry = ReadPending(pendingFile);
+    // Which parts wait is unknown: none is converted, and the list is not
+    // written over, until it reads whole again.
+    if (!ReadPending(pendingFile, retry)) {
+      LogLine("Conversion to database storage: " + pendingFile + " cannot be read whole; nothing is converted");
+      return false;
+    }
   }
   auto from = [&](const std::string& APart) -> std::string {
     if (!retrying) return "A";

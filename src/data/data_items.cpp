@@ -337,10 +337,15 @@ void TDataItem::LoadUserSettings() {
   if (FOwner == nullptr || !FPData) return;
   const TItemType type = FOwner->ItemType();
   std::string text;
-  if (FileStoreMode())
+  if (FileStoreMode()) {
     utils::LoadTextFile(GetUserDataFileName(), text);
-  else
+    if (utils::HasBinaryBytes(text)) {
+      KeepDamagedSettingsFile(GetUserDataFileName());
+      text.clear();
+    }
+  } else {
     text = UserDB().GetSettingsRecord(type, IDEx()).Text;
+  }
   if (!utils::Trim(text).empty()) DataUtils().UserTextToPData(type, text, FPData);
 }
 
@@ -745,10 +750,15 @@ void TDataItems::RedoProblemItems() {
 void TDataItems::LoadUserSettings() {
   if (!FIsUserSettingsEnabled) return;
   std::string text;
-  if (FileStoreMode())
+  if (FileStoreMode()) {
     utils::LoadTextFile(GetItemsFileName(), text);
-  else
+    if (utils::HasBinaryBytes(text)) {
+      KeepDamagedSettingsFile(GetItemsFileName());
+      text.clear();
+    }
+  } else {
     text = UserDB().GetSettingsRecord(FItemType, 0).Text;
+  }
   DataUtils().TextToRecDataItems(FItemType, text, FData);
   for (int id : CommaNumbers(FData.HiddenIDs))
     if (TDataItem* item = GetItemFromID(id, false)) item->SetHidden(true);

@@ -7,6 +7,7 @@
 #include "data/app_db.h"
 #include "data/data_core.h"
 #include "data/data_utils.h"
+#include "data/item_file_check.h"
 #include "data/user_db.h"
 #include "data/write_failures.h"
 #include "platform/host.h"
@@ -126,11 +127,6 @@ std::string TSettings::GetSettingsFileName(TItemType AType) {
   return utils::AddBackslash(folder) + std::string(ItemTypeName(AType)) + ".ini";
 }
 
-namespace {
-
-// A settings file that is no text reads as the defaults, and the next save
-// replaces it: its bytes are kept first (once per process) and the
-// replacement is logged.
 void KeepDamagedSettingsFile(const std::string& AFileName) {
   static std::mutex lock;
   static std::set<std::string> kept;
@@ -142,8 +138,6 @@ void KeepDamagedSettingsFile(const std::string& AFileName) {
                                      (copy.empty() ? std::string(" (no copy could be kept)")
                                                    : "; the old file is kept as " + copy));
 }
-
-}  // namespace
 
 void TSettings::LoadSettings(TItemType AType) {
   const std::string fileName = GetSettingsFileName(AType);
@@ -209,6 +203,10 @@ void TSettings::LoadSettingsFromFile(TItemType AType, bool ATryDB) {
       if (utils::LoadTextFile(fileName, text)) break;
       text.clear();
       platform::Sleep(kFileLoadPauseMs);
+    }
+    if (utils::HasBinaryBytes(text)) {
+      KeepDamagedSettingsFile(fileName);
+      text.clear();
     }
     ReadRecord(AType, text);
   } else if (ATryDB) {

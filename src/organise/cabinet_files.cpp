@@ -119,7 +119,8 @@ bool TCabinets::IsSharedCabinetsXML(const std::string& AFileName) const {
 
 void TCabinets::WriteCdefAsXML(const std::string& ACdefPath, const std::string& AXmlPath) {
   std::string text;
-  if (!utils::LoadTextFile(ACdefPath, text)) return;
+  // A file that did not read whole is reported and goes forward to nothing.
+  if (!utils::LoadCheckedTextFile(ACdefPath, text)) return;
   utils::TStringList lines;
   lines.SetText(text);
   pugi::xml_document doc;
@@ -158,6 +159,8 @@ void TCabinets::ConvertToXMLAdvanced(int ATypeID) {
     const std::string source = GetOldVirtualPath(ATypeID, false);
     const std::string target = GetDataFileName(ATypeID, false);
     if (source.empty() || !utils::FileExists(source) || utils::FileExists(target)) return;
+    // As a ".cdef": reported, and no XML made of it.
+    if (std::string text; !utils::LoadCheckedTextFile(source, text)) return;
     std::lock_guard lock(FLock);
     utils::TIniFile ini(source);
     utils::TStringList sections;
@@ -390,6 +393,10 @@ bool TCabinets::AreaHoldsCabinets(bool AShared) const {
 void TCabinets::ConvertToDB(bool AShared) {
   if (data::FileStoreMode()) return;
   const std::string file = GetDataFileName(kCabStandard, AShared);
+  // The oldest version's file that could not go forward to XML fails the
+  // step as a damaged XML file does.
+  if (!file.empty()) xml::ThrowIfDamaged(utils::ChangeFileExt(file, ".cdef"));
+  if (const std::string old = GetOldVirtualPath(kCabAdvanced, AShared); !old.empty()) xml::ThrowIfDamaged(old);
   if (file.empty() || !utils::FileExists(file)) return;
   // Converted once: a second run would store every cabinet again.
   if (AreaHoldsCabinets(AShared)) return;

@@ -409,7 +409,9 @@ void TConvertJob::ReadBatchFolder() {
   for (const std::string& listFile : lists) {
     if (utils::IsFileInUse(listFile)) continue;
     std::string text;
-    utils::LoadTextFile(listFile, text);
+    // A list that did not read whole stays where it is, reported: moving it
+    // to the log would drop its files from every later collection.
+    if (!utils::LoadCheckedTextFile(listFile, text)) continue;
     bool abort = false;
     for (const std::string& raw : LinesOf(text)) {
       const std::string line = utils::Trim(raw);

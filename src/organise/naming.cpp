@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 #include "data/data_core.h"
 #include "organise/cabinets.h"
@@ -14,6 +15,7 @@
 #include "platform/text.h"
 #include "suite/suite_env.h"
 #include "utils/convert.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/ini_file.h"
 #include "utils/pathnames.h"
@@ -380,6 +382,9 @@ std::string TNamings::OldFileName(bool AShared) const {
 
 void TNamings::LoadFromPathOld(const std::string& APath) {
   if (!utils::FileExists(APath)) return;
+  // A file that did not read whole is reported and gives no namings.
+  std::string text;
+  if (!utils::LoadCheckedTextFile(APath, text)) return;
   utils::TIniFileEx ini(APath);
   ini.ReadSectionValuesEx("Most Recently Used Dates", FMRUDatesList);
   utils::TStringList entries;
@@ -399,6 +404,10 @@ void TNamings::ConvertToDB(bool AShared) {
   if (!utils::FileExists(file)) return;
   Clear();
   LoadFromPathOld(file);
+  // Nothing is stored from a file that did not read whole: the step fails
+  // and is tried again at the next start.
+  if (const std::string problem = utils::DamagedFileProblem(file); !problem.empty())
+    throw std::runtime_error(file + " cannot be read whole: " + problem);
   ConvertItemsToDB();
   LoadNamings();
   if (!AShared) {
@@ -446,6 +455,8 @@ void TNamings::SaveOldSortOrder() {
 void TNamings::SaveNamings(bool AShared) {
   const std::string file = OldFileName(AShared);
   if (!utils::DirExists(utils::ExtractFileDir(file))) return;
+  // A damaged file is kept as it is rather than written over.
+  if (std::string old; !utils::LoadCheckedTextFile(file, old)) return;
   if (!AShared) SaveOldSortOrder();
   utils::TIniFileEx ini(file);
   std::lock_guard<utils::TIniFileEx> lock(ini);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 #include "data/data_core.h"
 #include "platform/host.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "suite/suite_env.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/pathnames.h"
 #include "utils/string_list.h"
@@ -255,20 +257,26 @@ bool TTemplates::ApplyFolderTemplateFromFile(const std::string& AApplyToFolder, 
 
 // --- Earlier template files
 
-void TTemplates::LoadOldTemplates(bool AShared) {
+bool TTemplates::LoadOldTemplates(bool AShared) {
   const std::string area = AreaDir(AShared);
-  if (utils::Trim(area).empty()) return;
+  if (utils::Trim(area).empty()) return true;
+  bool whole = true;
   utils::TStringList files;
   utils::ListFiles(files, utils::JoinPath(area, kTemplatesFolder), ".ini");
   for (const std::string& file : files) {
     std::string text;
-    if (!utils::LoadTextFile(file, text)) continue;
+    // Reported, and no template made of it.
+    if (!utils::LoadCheckedTextFile(file, text)) {
+      whole = false;
+      continue;
+    }
     auto item = std::make_unique<TFolderTemplate>(this);
     item->Data().Name = utils::GetBareName(file);
     item->Data().TreeText = utils::TrimRight(text);
     item->SetShared(AShared);
     LoadItem(std::move(item));
   }
+  return whole;
 }
 
 void TTemplates::ConvertToDB(bool AShared) {
@@ -278,7 +286,10 @@ void TTemplates::ConvertToDB(bool AShared) {
   LoadTemplates();
   if (AreaHasItems(*this, AShared)) return;
   Clear();
-  LoadOldTemplates(AShared);
+  // Nothing is stored while a file does not read whole: the step fails and
+  // is tried again at the next start.
+  if (!LoadOldTemplates(AShared))
+    throw std::runtime_error("a template file of " + utils::JoinPath(area, kTemplatesFolder) + " cannot be read whole");
   ConvertItemsToDB();
   LoadTemplates();
   if (!AShared) SaveUserSettings();

@@ -112,8 +112,9 @@ class TTemplates : public data::TDataItems {
   // The earlier version's template files of an area into the current storage;
   // nothing when the area holds templates already.
   void ConvertToDB(bool AShared);
-  // Reads the area's "Templates" folder into the list.
-  void LoadOldTemplates(bool AShared);
+  // Reads the area's "Templates" folder into the list; false when a file of
+  // it did not read whole (it is reported and left out).
+  bool LoadOldTemplates(bool AShared);
 
   // The pause before the one retry of a folder that could not be made.
   void SetRetryPause(unsigned AMilliseconds) { FRetryPause = AMilliseconds; }

@@ -88,4 +88,22 @@ bool HasBinaryBytes(std::string_view ABytes) {
   return false;
 }
 
+bool LoadCheckedTextFile(const std::string& AFileName, std::string& AText) {
+  AText.clear();
+  if (!FileExists(AFileName)) return true;
+  if (!LoadTextFile(AFileName, AText)) {
+    // Gone between the look and the read: as missing.
+    if (!FileExists(AFileName)) return true;
+    ReportDamagedFile(AFileName, "the file cannot be read");
+    return false;
+  }
+  if (HasBinaryBytes(AText)) {
+    AText.clear();
+    ReportDamagedFile(AFileName, "bytes that are not text");
+    return false;
+  }
+  ClearDamagedFile(AFileName);
+  return true;
+}
+
 }  // namespace qb::utils

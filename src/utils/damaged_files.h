@@ -38,4 +38,10 @@ std::string KeepDamagedCopy(const std::string& AFileName);
 // other control characters except tab, CR, LF and the end-of-file mark.
 bool HasBinaryBytes(std::string_view ABytes);
 
+// Reads a text list the suite writes. True with its text, or with none when
+// the file is missing; false when it exists but cannot be read or holds bytes
+// no text has: then it is reported here, and the caller neither takes it as
+// empty nor writes over it.
+bool LoadCheckedTextFile(const std::string& AFileName, std::string& AText);
+
 }  // namespace qb::utils

@@ -17,6 +17,7 @@
 #include "platform/emulated/host.h"
 #include "platform/sysinfo.h"
 #include "record_text_test_util.h"
+#include "suite/log_files.h"
 #include "suite/suite_env.h"
 #include "utils/damaged_files.h"
 #include "utils/files.h"
@@ -636,6 +637,34 @@ TEST_F(DataItemsTest, ListSettingsOrderAndHideItems) {
   plain.LoadItems(ItemFactory<TCabinetItem>());
   EXPECT_EQ(Names(plain), (std::vector<std::string>{"Local 1", "Local 2", "Local 3", "Shared 2"}));
   EXPECT_FALSE(plain.GetItem("Local 3")->Hidden());
+}
+
+// The list's and an item's settings texts that are no text read as the
+// defaults and the next save replaces them: their bytes are kept first and
+// the log says so.
+TEST_F(DataItemsTest, SettingsTextsOfBytesThatAreNoTextAreKeptBeforeTheyAreReplaced) {
+  RunAs("Quillbox.exe");
+  PutFile(LocalDir("Cabinets") + "\\Cabinet-00001.ini", CabinetText(1, "Local 1"));
+  const std::string bad("[Cabinet]\r\nWidth=6\x01\x00\x02", 20);
+  const std::string files[] = {LocalDir("Cabinets") + "\\User-Cabinets.txt",
+                               LocalDir("Cabinets") + "\\User-Cabinet-00001.txt"};
+  for (const auto& file : files) PutFile(file, bad);
+  TDataItems list(itCabinet);
+  list.LoadItems(ItemFactory<TCabinetItem>());
+  ASSERT_EQ(list.Count(), 1);
+  list.SaveUserSettings();
+  std::string log;
+  ASSERT_TRUE(utils::LoadTextFile(suite::MyLogFile().GetFileName(suite::lfDefaultLog), log));
+  for (const auto& file : files) {
+    SCOPED_TRACE(file);
+    std::string copy;
+    ASSERT_TRUE(utils::LoadFileBytes(file + ".damaged.1", copy));
+    EXPECT_EQ(copy, bad);
+    std::string text;
+    ASSERT_TRUE(utils::LoadTextFile(file, text));
+    EXPECT_FALSE(utils::HasBinaryBytes(text)) << "replaced by the defaults";
+    EXPECT_NE(log.find("the old file is kept as " + file + ".damaged.1"), std::string::npos) << log;
+  }
 }
 
 // --- Database storage

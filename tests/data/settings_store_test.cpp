@@ -71,26 +71,38 @@ TEST_F(SettingsStoreTest, LoadWithoutFileKeepsDefaultsAndWritesTheFile) {
 
 // A settings file that is no text reads as the defaults and the next save
 // replaces it, but its bytes are kept first, once, and the log says so.
+// Both ways of reading it.
 TEST_F(SettingsStoreTest, ASettingsFileOfBytesThatAreNoTextIsKeptBeforeItIsReplaced) {
-  const std::string file = qb::test::TestPath("C:\\ProgramData\\Quillbox\\Settings\\HUBData.ini");
-  const std::string bad("[Hub]\r\nHubTheme=\x01\x02\x00\x03", 20);
-  utils::ForceDirectories(utils::ExtractFileDir(file));
-  ASSERT_TRUE(utils::CreateNewFile(file, bad));
-  TSettings& s = Settings();
-  s.LoadSettings(itHUBData);
-  s.LoadSettings(itHUBData);
-  s.SaveSettings(itHUBData);
-  std::string copy;
-  ASSERT_TRUE(utils::LoadFileBytes(file + ".damaged.1", copy));
-  EXPECT_EQ(copy, bad);
-  EXPECT_FALSE(utils::FileExists(file + ".damaged.2")) << "one copy per damage";
-  std::string text;
-  ASSERT_TRUE(utils::LoadTextFile(file, text));
-  EXPECT_FALSE(text.empty());
-  EXPECT_FALSE(utils::HasBinaryBytes(text)) << "replaced by the defaults";
-  std::string log;
-  ASSERT_TRUE(utils::LoadTextFile(suite::MyLogFile().GetFileName(suite::lfDefaultLog), log));
-  EXPECT_NE(log.find("the old file is kept as " + file + ".damaged.1"), std::string::npos) << log;
+  const struct {
+    const char* file;
+    TItemType type;
+    void (*load)(TSettings&, TItemType);
+  } cases[] = {
+      {"HUBData.ini", itHUBData, [](TSettings& s, TItemType t) { s.LoadSettings(t); }},
+      {"SAOData.ini", itSAOData, [](TSettings& s, TItemType t) { s.LoadSettingsFromFile(t, false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = qb::test::TestPath(std::string("C:\\ProgramData\\Quillbox\\Settings\\") + c.file);
+    const std::string bad("[Hub]\r\nHubTheme=\x01\x02\x00\x03", 20);
+    utils::ForceDirectories(utils::ExtractFileDir(file));
+    ASSERT_TRUE(utils::CreateNewFile(file, bad));
+    TSettings& s = Settings();
+    c.load(s, c.type);
+    c.load(s, c.type);
+    s.SaveSettings(c.type);
+    std::string copy;
+    ASSERT_TRUE(utils::LoadFileBytes(file + ".damaged.1", copy));
+    EXPECT_EQ(copy, bad);
+    EXPECT_FALSE(utils::FileExists(file + ".damaged.2")) << "one copy per damage";
+    std::string text;
+    ASSERT_TRUE(utils::LoadTextFile(file, text));
+    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(utils::HasBinaryBytes(text)) << "replaced by the defaults";
+    std::string log;
+    ASSERT_TRUE(utils::LoadTextFile(suite::MyLogFile().GetFileName(suite::lfDefaultLog), log));
+    EXPECT_NE(log.find("the old file is kept as " + file + ".damaged.1"), std::string::npos) << log;
+  }
 }
 
 TEST_F(SettingsStoreTest, OnlyGroupPoliciesApplyAndTheyAddUp) {

@@ -82,6 +82,9 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
   ok({"add", "Cabinet", input("c", CabinetText("Mine", "C:\\Mine"))});
   ok({"jobs", "add", "Scan", "C:\\In"});
   ok({"jobs", "add", "Hourly", "C:\\In", "--every", "15"});
+  // One cabinet to share and one to delete once the disk is full.
+  ok({"cabinets", "add", "Lent", "C:\\Lent"});
+  ok({"cabinets", "add", "Old", "C:\\Old"});
   // One input queued and ready (older than a watched folder's wait), one
   // not yet queued.
   auto inFolder = [&](const std::string& name) {
@@ -121,8 +124,13 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
       {"jobs next", {"jobs", "next"}},
       {"jobs due", {"jobs", "due", "--minutes", "30"}},
   };
-  // In file storage a job is a file of its own, and deleting it needs no room.
-  if (!FileStorage()) actions.push_back({"jobs delete", {"jobs", "delete", "Hourly"}});
+  actions.push_back({"cabinets share", {"cabinets", "share", "Lent"}});
+  // In file storage a job or a cabinet is a file of its own, and deleting it
+  // needs no room.
+  if (!FileStorage()) {
+    actions.push_back({"jobs delete", {"jobs", "delete", "Hourly"}});
+    actions.push_back({"cabinets delete", {"cabinets", "delete", "Old"}});
+  }
   std::vector<std::string> failed;
   for (const auto& a : actions) {
     SCOPED_TRACE(a.what);
@@ -154,6 +162,15 @@ TEST_P(QbsuiteDiskFullTest, NoCommandReportsAWriteThatDidNotHappen) {
   EXPECT_EQ(test::ReadFile(queue), queueBefore);
   if (std::count(failed.begin(), failed.end(), std::string("cabinets add --advanced")) > 0) {
     EXPECT_EQ(ok({"cabinets", "--json"}), cabinetsBefore);
+  }
+  // A share that failed leaves the cabinet local and whole; a delete that
+  // failed leaves it listed.
+  std::map<std::string, json> cabinets;
+  for (const auto& cab : json::parse(ok({"cabinets", "--json"}))) cabinets[cab["Name"].get<std::string>()] = cab;
+  for (const char* name : {"Lent", "Old", "Letters", "Bills", "Mine"}) EXPECT_TRUE(cabinets.count(name)) << name;
+  if (cabinets.count("Lent")) {
+    EXPECT_EQ(cabinets["Lent"]["Shared"], false);
+    EXPECT_EQ(cabinets["Lent"]["Path"], "C:\\Lent");
   }
   // Nothing fits on a full disk: every write failed, and said so.
   EXPECT_EQ(failed.size(), actions.size());

@@ -364,35 +364,90 @@ TEST_F(QbsuiteInitTest, AFailedConversionKeepsTheDataAndTheNextStartCompletesIt)
   EXPECT_EQ(Items(), before);
 }
 
-TEST_F(QbsuiteInitTest, AnOldCabinetsFileThatDoesNotReadFailsItsStepAndConvertsOnceItReads) {
-  SetUpComputer(hostA_, "DESK-A", "Ann", unc_, "8.0");
-  std::string good = "<Cabinets.xml><NumCabinets>6</NumCabinets>";
+// Each old list that does not read whole fails its own step: it is named,
+// kept as it is, nothing of it is stored, and the next start converts it once
+// it reads.
+TEST_F(QbsuiteInitTest, AnOldFileThatDoesNotReadFailsItsStepAndConvertsOnceItReads) {
+  std::string cabinets = "<Cabinets.xml><NumCabinets>6</NumCabinets>";
   for (int n = 1; n <= 6; ++n)
-    good += "<Cabinet><Name>Cabinet " + std::to_string(n) + "</Name><Path>C:\\Cab" + std::to_string(n) + "</Path></Cabinet>";
-  good += "</Cabinets.xml>";
-  const fs::path file = DataRoot(hostA_) / "Cabinets.xml";
-  const std::string cut = good.substr(0, good.size() - 40);
-  WriteFile(file, cut);
-  const ProcessResult failed = SuiteAs(hostA_, "QuillboxAdmin.exe", {"init", "--convert", "--json"});
-  EXPECT_EQ(failed.exitCode, 1);
-  EXPECT_NE(failed.err.find("Cabinets.xml is damaged"), std::string::npos) << failed.err;
-  const nlohmann::json report = nlohmann::json::parse(failed.out);
-  ASSERT_EQ(report["Failures"].size(), 1u) << failed.out;
-  EXPECT_NE(report["Failures"][0].get<std::string>().find("local area, step B"), std::string::npos);
-  EXPECT_EQ(ReadFile(DataRoot(hostA_) / "ConvertToDB.txt"), "Files=B\r\n");
-  EXPECT_EQ(ReadFile(file), cut);
-  EXPECT_EQ(nlohmann::json::parse(SuiteAs(hostA_, "qbsuite.exe", {"items", "Cabinet", "--json"}).out).size(), 0u);
+    cabinets +=
+        "<Cabinet><Name>Cabinet " + std::to_string(n) + "</Name><Path>C:\\Cab" + std::to_string(n) + "</Path></Cabinet>";
+  cabinets += "</Cabinets.xml>";
+  const std::string namings =
+      "[General]\r\nSorted=0\r\n[Naming Options]\r\n0=Beta|01, 02|Beta 01|0\r\n1=Alpha|None|Alpha\r\n";
+  const std::string notText = std::string("\x01\x7F", 2) + std::string(16, '\0');
+  const std::string virtualCabinets = "[Projects]\r\nPlans=C:\\Plans,,0,Design\r\nSite=C:\\Site,,0,Build\r\n";
+  const std::string cdef = "Invoices,C:\\Docs\\Invoices,1,IDX1501011,1,,0,0,,\r\nLetters,C:\\Letters,0,,0,,0,0,,\r\n";
+  const struct {
+    const char* file;  // under the data root
+    const char* kind;  // qbsuite items <kind>
+    std::string good;
+    std::string bad;
+    const char* step;
+    std::size_t stored;  // once it reads
+    std::string beside = {};  // a good Cabinets.xml beside it
+  } cases[] = {
+      {"Cabinets.xml", "Cabinet", cabinets, cabinets.substr(0, cabinets.size() - 40), "B", 6},
+      {"Cabinets.cdef", "Cabinet", cdef, cdef.substr(0, 30) + notText + cdef.substr(30), "B", 2},
+      {"VirtualCabinets.ini", "Cabinet", virtualCabinets, "[Projects]\r\nPlans=C:\\Plans" + notText, "B", 7, cabinets},
+      {"Templates/Clients.ini", "Template", "Clients\r\n\t2015\r\n", "Clients\r\n\t2015" + notText, "C", 1},
+      {"NamingOptions.ini", "Naming", namings, namings.substr(0, 40) + notText + namings.substr(40), "D", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // A fresh installation for each row.
+    for (const fs::path& dir : {hostA_, ShareDir()})
+      for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+    SetUpComputer(hostA_, "DESK-A", "Ann", unc_, "8.0");
+    const fs::path file = DataRoot(hostA_) / c.file;
+    WriteFile(file, c.bad);
+    if (!c.beside.empty()) WriteFile(DataRoot(hostA_) / "Cabinets.xml", c.beside);
+    const ProcessResult failed = SuiteAs(hostA_, "QuillboxAdmin.exe", {"init", "--convert", "--json"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find(fs::path(c.file).filename().string() + " is damaged"), std::string::npos) << failed.err;
+    const nlohmann::json report = nlohmann::json::parse(failed.out);
+    ASSERT_EQ(report["Failures"].size(), 1u) << failed.out;
+    EXPECT_NE(report["Failures"][0].get<std::string>().find(std::string("local area, step ") + c.step),
+              std::string::npos)
+        << report["Failures"][0];
+    EXPECT_EQ(ReadFile(DataRoot(hostA_) / "ConvertToDB.txt"), std::string("Files=") + c.step + "\r\n");
+    EXPECT_TRUE(ReadFile(file) == c.bad);
+    const auto stored = [&] {
+      const ProcessResult r = SuiteAs(hostA_, "qbsuite.exe", {"items", c.kind, "--json"});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      std::size_t n = 0;
+      for (const auto& item : nlohmann::json::parse(r.out)) n += item["id"].get<int>() > 0;
+      return n;
+    };
+    EXPECT_EQ(stored(), 0u);
 
-  WriteFile(file, good);
-  const nlohmann::json mended = InitJson(hostA_, "QuillboxAdmin.exe");
-  EXPECT_EQ(mended["Failures"], nlohmann::json::array());
-  EXPECT_FALSE(fs::exists(DataRoot(hostA_) / "ConvertToDB.txt"));
-  const ProcessResult listed = SuiteAs(hostA_, "qbsuite.exe", {"items", "Cabinet", "--json"});
-  ASSERT_EQ(listed.exitCode, 0) << listed.err;
-  EXPECT_EQ(nlohmann::json::parse(listed.out).size(), 6u) << listed.out;
-  // Converted once: another start stores none of them again.
-  InitJson(hostA_, "QuillboxAdmin.exe");
-  EXPECT_EQ(nlohmann::json::parse(SuiteAs(hostA_, "qbsuite.exe", {"items", "Cabinet", "--json"}).out).size(), 6u);
+    WriteFile(file, c.good);
+    const nlohmann::json mended = InitJson(hostA_, "QuillboxAdmin.exe");
+    EXPECT_EQ(mended["Failures"], nlohmann::json::array());
+    EXPECT_FALSE(fs::exists(DataRoot(hostA_) / "ConvertToDB.txt"));
+    EXPECT_EQ(stored(), c.stored);
+    // Converted once: another start stores none of them again.
+    InitJson(hostA_, "QuillboxAdmin.exe");
+    EXPECT_EQ(stored(), c.stored);
+  }
+}
+
+// The list of what a conversion left undone is read whole or not at all: a
+// damaged one is named and kept, and nothing is converted in its place.
+TEST_F(QbsuiteInitTest, ADamagedListOfPendingPartsIsNamedAndKept) {
+  SetUpComputer(hostA_, "DESK-A", "Ann", unc_, "8.0");
+  const fs::path file = DataRoot(hostA_) / "Cabinets.xml";
+  WriteFile(file, "<Cabinets.xml><Cabinet><Name>Kept</Name>");
+  SuiteAs(hostA_, "QuillboxAdmin.exe", {"init", "--convert", "--json"});
+  const fs::path pending = DataRoot(hostA_) / "ConvertToDB.txt";
+  ASSERT_EQ(ReadFile(pending), "Files=B\r\n");
+  const std::string bad = std::string("Files=B\r\n\0\0\x01", 11);
+  WriteFile(pending, bad);
+  WriteFile(file, "<Cabinets.xml><Cabinet><Name>Kept</Name><Path>C:\\Kept</Path></Cabinet></Cabinets.xml>");
+  const ProcessResult r = SuiteAs(hostA_, "QuillboxAdmin.exe", {"init", "--convert", "--json"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("ConvertToDB.txt is damaged: bytes that are not text"), std::string::npos) << r.err;
+  EXPECT_TRUE(ReadFile(pending) == bad);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // qbsuite become-admin: adds the current Windows user to the administrators
 // of the shared folder.
+#include <string>
+
 #include "cli.h"
 #include "command.h"
 #include "data/data_core.h"
+#include "utils/damaged_files.h"
 #include "utils/system_utils.h"
 
 namespace qbsuite {
@@ -16,9 +19,12 @@ int Run(const Args& input) {
   const std::string file = core.GetPathAdministratorsFile();
   if (file.empty()) return Failed("become-admin", "no shared folder is reachable from this computer");
   core.BecomeAdministrator();
-  if (!core.IsAdministrator())
-    return Failed("become-admin", "could not add " + qb::utils::GetLoginUserName() + " to " + file +
-                                      (core.GetSharedDisabled() ? " (sharing is disabled)" : ""));
+  if (!core.IsAdministrator()) {
+    std::string why;
+    if (core.GetSharedDisabled()) why = " (sharing is disabled)";
+    else if (qb::utils::IsDamagedFile(file)) why = " (the list is damaged and kept as it is)";
+    return Failed("become-admin", "could not add " + qb::utils::GetLoginUserName() + " to " + file + why);
+  }
   nlohmann::ordered_json record;
   record["UserName"] = qb::utils::GetLoginUserName();
   record["AdministratorsFile"] = file;

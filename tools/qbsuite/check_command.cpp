@@ -1,7 +1,8 @@
 // qbsuite check [--repair] [--json]: every store of this computer and of the
 // shared area read whole (both databases, item files, XML files, queues and
-// lists, the registry hives); what is damaged is listed. --repair keeps what
-// can be read of each, saves the original beside it and says what it dropped.
+// lists, the list files waiting in the jobs' batch folders, the registry
+// hives); what is damaged is listed. --repair keeps what can be read of each,
+// saves the original beside it and says what it dropped.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -124,6 +125,47 @@ void CheckFolder(const std::string& AFolder, std::set<std::string>& ASeen, std::
     utils::ReportProgress("Checking files", done++, files.Count());
     if (!ASeen.insert(Lower(file)).second) continue;
     if (auto f = CheckFile(file)) AFindings.push_back(std::move(*f));
+  }
+}
+
+// The batch folders of this computer's convert jobs, from the jobs file and
+// from the jobs' own files in file storage. Their list files are lists a
+// converter reads and empties, so they are checked as the suite's own.
+std::vector<std::string> BatchFolders(const std::string& ADataRoot) {
+  std::vector<std::string> folders;
+  auto add = [&](const std::string& AFolder, bool AUsed) {
+    if (!AUsed || utils::Trim(AFolder).empty()) return;
+    for (const auto& f : folders)
+      if (qb::platform::SameTextI(f, AFolder)) return;
+    folders.push_back(AFolder);
+  };
+  std::string bytes;
+  pugi::xml_document doc;
+  if (utils::LoadFileBytes(utils::JoinPath(ADataRoot, "MorphantJobs.xml"), bytes) &&
+      qb::organise::xml::Parse(bytes, doc, nullptr))
+    for (pugi::xml_node job : doc.document_element().children("ConvertJob"))
+      add(job.child_value("BatchDir"), qb::platform::SameTextI(job.child_value("UseBatchDir"), "True"));
+  utils::TStringList files;
+  utils::ListFiles(files, utils::JoinPath(ADataRoot, "Settings\\ConvertJobs"), ".ini");
+  for (const auto& file : files) {
+    std::string text;
+    if (!utils::LoadTextFile(file, text) || utils::HasBinaryBytes(text)) continue;  // listed as an item
+    utils::TStringList lines;
+    lines.SetText(text);
+    add(lines.Value("BatchDir"), lines.Value("UseBatchDir") == "1");
+  }
+  return folders;
+}
+
+void CheckBatchFolders(const std::string& ADataRoot, std::set<std::string>& ASeen, std::vector<TFinding>& AFindings) {
+  for (const auto& folder : BatchFolders(ADataRoot)) {
+    // The list files waiting; those already read are kept in its "Log" folder.
+    utils::TStringList files;
+    utils::ListFiles(files, folder, ".txt");
+    for (const auto& file : files) {
+      if (!ASeen.insert(Lower(file)).second) continue;
+      if (auto f = CheckFile(file)) AFindings.push_back(std::move(*f));
+    }
   }
 }
 
@@ -275,6 +317,7 @@ int Run(const Args& given) {
   } catch (...) {
   }
   CheckFolder(shared, seen, findings);
+  CheckBatchFolders(qb::suite::GetDataRoot(), seen, findings);
   if (work.StopRequested()) return work.Stopped("nothing was repaired; run it again to check everything");
   for (const reg::HKey root : {reg::kHKeyLocalMachine, reg::kHKeyCurrentUser,
                                reg::kHKeyClassesRoot}) {

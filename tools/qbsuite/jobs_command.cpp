@@ -21,6 +21,7 @@
 #include "suite/suite_env.h"
 #include "utils/convert.h"
 #include "utils/datetime.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/string_list.h"
 #include "utils/strings.h"
@@ -242,7 +243,8 @@ void ExplainWaiting(TConvertJobs& jobs, bool singleThread) {
     TConvertJob* job = jobs.GetJob(i);
     if (job == nullptr) continue;
     std::string text;
-    if (!qb::utils::LoadTextFile(job->GetPathQueueList(), text)) continue;
+    // A damaged queue is named once the command ends, not explained as empty.
+    if (!qb::utils::LoadCheckedTextFile(job->GetPathQueueList(), text)) continue;
     qb::utils::TStringList lines;
     lines.SetText(text);
     for (const std::string& line : lines.Strings()) {
