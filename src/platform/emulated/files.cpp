@@ -165,7 +165,9 @@ HandleTable& Handles() {
 struct FindState {
   std::filesystem::path folder;
   int dirFd = -1;  // the folder, so each entry is looked up by its name alone
+  FindDetail detail = FindDetail::kFull;
   std::vector<std::string> names;
+  std::vector<unsigned char> types;  // the walk's d_type per name, where it gave one
   std::size_t next = 0;
   ~FindState() {
     if (dirFd >= 0) ::close(dirFd);
@@ -291,9 +293,11 @@ bool StatHostAt(int dirFd, const char* name, const std::filesystem::path& host, 
   return true;
 }
 
-bool ReadDosAttributes(const std::filesystem::path& host, DWord* bits) {
+bool ReadDosAttributes(const std::filesystem::path& host, DWord* bits) { return ReadDosBits(host.c_str(), bits); }
+
+bool ReadDosBits(const char* host, DWord* bits) {
   char buf[64];
-  ssize_t n = ::getxattr(host.c_str(), kDosAttribName, buf, sizeof buf - 1);
+  ssize_t n = ::getxattr(host, kDosAttribName, buf, sizeof buf - 1);
   if (n <= 0) return false;
   buf[n] = '\0';
   if (n < 3 || buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
@@ -332,6 +336,10 @@ DWord ErrorFromErrno(int err) { return ErrnoToError(err); }
 // --- Enumeration
 
 HFind FindFirstFile(std::string_view pattern, FindData* data) {
+  return FindFirstFileEx(pattern, FindDetail::kFull, data);
+}
+
+HFind FindFirstFileEx(std::string_view pattern, FindDetail detail, FindData* data) {
   std::string pat(pattern);
   for (char& c : pat)
     if (c == '/') c = '\\';
@@ -354,6 +362,7 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
     return kInvalidFindHandle;
   }
   auto state = std::make_unique<FindState>();
+  state->detail = detail;
   state->folder = ToHostPath(folder);
   struct stat st;
   if (::stat(state->folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -379,10 +388,17 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
     }
   } else {
     const std::string upperPattern = UpperName(last);
-    std::vector<std::pair<std::string, std::string>> found;  // upper, name
+    struct Found {
+      std::string upper, name;
+      unsigned char type;
+      bool operator<(const Found& other) const {
+        return upper != other.upper ? upper < other.upper : name < other.name;
+      }
+    };
+    std::vector<Found> found;
     if (!IsDriveRoot(folder)) {
       for (const char* dot : {".", ".."})
-        if (emu::DosMatch(upperPattern, dot)) found.emplace_back(dot, dot);
+        if (emu::DosMatch(upperPattern, dot)) found.push_back({dot, dot, static_cast<unsigned char>(DT_UNKNOWN)});
     }
     DIR* dir = ::opendir(state->folder.c_str());
     if (!dir) {
@@ -394,12 +410,17 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       std::string upper = UpperName(name);
-      if (emu::DosMatch(upperPattern, upper)) found.emplace_back(std::move(upper), std::string(name));
+      if (emu::DosMatch(upperPattern, upper))
+        found.push_back({std::move(upper), std::string(name), entry->d_type});
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end());
     state->names.reserve(found.size());
-    for (auto& f : found) state->names.push_back(std::move(f.second));
+    state->types.reserve(found.size());
+    for (auto& f : found) {
+      state->names.push_back(std::move(f.name));
+      state->types.push_back(f.type);
+    }
   }
   std::uintptr_t handle;
   {
@@ -427,7 +448,28 @@ bool FindNextFile(HFind find, FindData* data) {
   }
   // A handle is used by one thread at a time, as on Windows.
   while (state->next < state->names.size()) {
-    const std::string& name = state->names[state->next++];
+    const std::size_t at = state->next++;
+    const std::string& name = state->names[at];
+    const unsigned char type = at < state->types.size() ? state->types[at] : static_cast<unsigned char>(DT_UNKNOWN);
+    // A plain file or folder the walk named needs no look of its own for
+    // the names; for the kind only its DOS bits. Links, and entries the walk
+    // could not type, take the full look (a link is what it leads to).
+    if (state->detail != FindDetail::kFull && (type == DT_REG || type == DT_DIR)) {
+      DWord attrs = type == DT_DIR ? fa::kDirectory : 0;
+      if (state->detail == FindDetail::kKind) {
+        DWord dos = 0;
+        errno = 0;
+        if (emu::ReadDosBits((state->folder.native() + '/' + name).c_str(), &dos)) attrs |= dos & kDosBits;
+        else if (errno == ENOENT) continue;  // vanished meanwhile
+        else if (type != DT_DIR) attrs |= fa::kArchive;
+      }
+      if (data) {
+        *data = FindData{};
+        data->attributes = attrs == 0 ? fa::kNormal : attrs;
+        data->fileName = name;
+      }
+      return true;
+    }
     auto host = name == "." ? state->folder : name == ".." ? state->folder.parent_path() : state->folder / name;
     FileAttributeData attrs;
     const bool found = state->dirFd >= 0 && name != "." && name != ".."
