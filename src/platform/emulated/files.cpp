@@ -36,13 +36,16 @@ constexpr DWord kDosBits = fa::kHidden | fa::kSystem | fa::kArchive;
 
 // Byte-range locks that stand for Windows share modes: an open holds a shared
 // lock on the byte of every access right it uses and of every sharing right
-// it refuses. Far beyond any real file data.
+// it refuses. Far beyond any real file data. The order puts what a reader
+// holds (read, deny write, deny delete) next to each other and what it must
+// look for (write, delete, deny read) next to each other, so the commonest
+// open, a read that shares reading, takes one lock and makes one check.
 constexpr off_t kShareLockBase = 0x7000000000000000LL;
 enum ShareByte : off_t {
-  kAccessRead = 0,
+  kAccessDelete = 0,
   kAccessWrite = 1,
-  kAccessDelete = 2,
-  kDenyRead = 3,
+  kDenyRead = 2,
+  kAccessRead = 3,
   kDenyWrite = 4,
   kDenyDelete = 5,
 };
@@ -758,14 +761,17 @@ bool ReadFile(HFile file, void* buffer, DWord bytesToRead, DWord* bytesRead) {
   std::size_t total = 0;
   auto* out = static_cast<char*>(buffer);
   while (total < bytesToRead) {
-    ssize_t n = ::read(f.fd, out + total, bytesToRead - total);
+    const std::size_t asked = bytesToRead - total;
+    ssize_t n = ::read(f.fd, out + total, asked);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (bytesRead) *bytesRead = static_cast<DWord>(total);
       return Fail(ErrnoToError(errno));
     }
-    if (n == 0) break;
     total += static_cast<std::size_t>(n);
+    // A file gives less than asked only at its end: asking again would
+    // only hear that, at the cost of a call per read.
+    if (static_cast<std::size_t>(n) < asked) break;
   }
   if (bytesRead) *bytesRead = static_cast<DWord>(total);
   return true;
