@@ -417,12 +417,15 @@ HFind FindFirstFileEx(std::string_view pattern, FindDetail detail, FindData* dat
         found.push_back({std::move(upper), std::string(name), entry->d_type});
     }
     ::closedir(dir);
-    std::sort(found.begin(), found.end());
+    // Sorted by position: moving the entries themselves costs more than comparing them.
+    std::vector<std::uint32_t> order(found.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return found[a] < found[b]; });
     state->names.reserve(found.size());
     state->types.reserve(found.size());
-    for (auto& f : found) {
-      state->names.push_back(std::move(f.name));
-      state->types.push_back(f.type);
+    for (const std::uint32_t i : order) {
+      state->names.push_back(std::move(found[i].name));
+      state->types.push_back(found[i].type);
     }
   }
   std::uintptr_t handle;

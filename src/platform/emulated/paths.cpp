@@ -304,16 +304,15 @@ std::string emu::SpelledHostPath(std::string_view windowsPath) {
     std::string text = letter == 'z' ? std::string("/") : HostRoot().native() + "/drive_" + letter;
     text.reserve(text.size() + windowsPath.size());
     bool plain = true;
-    for (std::size_t at = 2; plain && at <= windowsPath.size();) {
-      std::size_t stop = windowsPath.find_first_of("\\/", at);
-      if (stop == std::string_view::npos) stop = windowsPath.size();
-      const std::string_view part = windowsPath.substr(at, stop - at);
+    for (std::size_t start = 2, at = 2; plain && at <= windowsPath.size(); ++at) {
+      if (at < windowsPath.size() && windowsPath[at] != '\\' && windowsPath[at] != '/') continue;
+      const std::string_view part = windowsPath.substr(start, at - start);
       plain = part != "." && part != "..";
       if (!part.empty()) {
         if (text.back() != '/') text += '/';
         text += part;
       }
-      at = stop + 1;
+      start = at + 1;
     }
     if (plain) return text;
   }
