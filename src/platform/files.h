@@ -94,6 +94,20 @@ constexpr HFind kInvalidFindHandle = ~HFind{0};
 // than a drive root when the pattern matches them. No match: kInvalidFindHandle
 // with kErrorFileNotFound (kErrorPathNotFound when the folder is missing).
 [[nodiscard]] HFind FindFirstFile(std::string_view pattern, FindData* data);
+// How much of each entry a search reports. Windows fills every field either
+// way (FindFirstFileEx with its basic information level, fetched in large
+// batches); the emulated host asks the file system about an entry only for
+// what the caller wants, so a listing of names costs no look per entry.
+enum class FindDetail {
+  kFull,  // everything FindData holds
+  // The name and the bits that tell an ordinary file: kDirectory, kHidden,
+  // kSystem, kArchive (kNormal without any). No read-only bit, times or size.
+  kKind,
+  // The name, and kDirectory for a folder (kNormal otherwise); nothing else.
+  kNames,
+};
+// FindFirstFile with the detail wanted; FindNextFile on the handle keeps it.
+[[nodiscard]] HFind FindFirstFileEx(std::string_view pattern, FindDetail detail, FindData* data);
 // False with kErrorNoMoreFiles at the end.
 bool FindNextFile(HFind find, FindData* data);
 bool FindClose(HFind find);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -47,15 +48,28 @@ bool ReadWholeFile(const std::string& fileName, std::string* bytes) {
 // Every line ended by CR LF, as a string list's lines give the text back:
 // CR LF, a lone CR and a lone LF each end a line, and so does the text's end.
 // Text already in that form (what the suite writes) is taken as it is.
+// Whether every CR is followed by LF and every LF follows a CR, and the text
+// ends with a line break (or is empty): found line by line with memchr, which
+// looks at many bytes per step.
+bool HasWindowsLineBreaks(std::string_view text) {
+  if (text.empty()) return true;
+  if (!text.ends_with("\r\n")) return false;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    if (cr == nullptr) return false;  // never: the text ends with CR LF
+    if (std::memchr(p, '\n', static_cast<std::size_t>(cr - p)) != nullptr) return false;
+    if (cr + 1 == end || cr[1] != '\n') return false;
+    p = cr + 2;
+  }
+  return true;
+}
+
 std::string WithWindowsLineBreaks(std::string text) {
   const std::size_t n = text.size();
   const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-  bool plain = n == 0 || (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n');
-  for (std::size_t p = 0; plain && p < n; ++p) {
-    if (text[p] == '\n') plain = false;
-    else if (text[p] == '\r') plain = p + 1 < n && text[++p] == '\n';
-  }
-  if (plain) return text;
+  if (HasWindowsLineBreaks(text)) return text;
   std::string out;
   out.reserve(n + n / 8 + 2);
   for (std::size_t p = 0; p < n;) {

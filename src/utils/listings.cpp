@@ -24,11 +24,13 @@ bool IsOrdinaryFile(pf::DWord attributes) {
   return (attributes & (pf::fa::kDirectory | pf::fa::kHidden | pf::fa::kSystem)) == 0;
 }
 
-// Calls onEntry for every entry but "." and ".."; onEntry returns false to stop.
+// Calls onEntry for every entry but "." and ".."; onEntry returns false to
+// stop. Listings ask only for what they look at: names for the folder bit,
+// kinds to tell ordinary files, which saves the host a look per entry.
 template <typename F>
-void Enumerate(const std::string& pattern, F&& onEntry) {
+void Enumerate(const std::string& pattern, pf::FindDetail detail, F&& onEntry) {
   pf::FindData data;
-  pf::HFind find = pf::FindFirstFile(pattern, &data);
+  pf::HFind find = pf::FindFirstFileEx(pattern, detail, &data);
   if (find == pf::kInvalidFindHandle) return;
   do {
     if (IsDots(data.fileName)) continue;
@@ -46,7 +48,7 @@ struct Entry {
 // The folder's entries ("*.*"), read once for every pass a listing makes.
 std::vector<Entry> ReadEntries(const std::string& base) {
   std::vector<Entry> entries;
-  Enumerate(base + "*.*", [&](const pf::FindData& data) {
+  Enumerate(base + "*.*", pf::FindDetail::kKind, [&](const pf::FindData& data) {
     entries.push_back({data.fileName, data.attributes});
     return true;
   });
@@ -70,7 +72,7 @@ WalkResult Walk(std::string_view folder, const TStringList* exclusions,
   const std::string base = AddBackslash(folder);
   std::vector<std::string> subFolders;
   bool aborted = false;
-  Enumerate(base + "*.*", [&](const pf::FindData& data) {
+  Enumerate(base + "*.*", pf::FindDetail::kNames, [&](const pf::FindData& data) {
     std::string path = base + data.fileName;
     if (data.attributes & pf::fa::kDirectory) {
       subFolders.push_back(std::move(path));
@@ -160,7 +162,7 @@ void ListSubFolders(TStringList& list, std::string_view folder, const TAbortCall
   try {
     if (!DirExists(folder)) return;
     bool abort = false;
-    Enumerate(std::string(folder) + "\\*.*", [&](const pf::FindData& data) {
+    Enumerate(std::string(folder) + "\\*.*", pf::FindDetail::kNames, [&](const pf::FindData& data) {
       if (data.attributes & pf::fa::kDirectory) list.Add(data.fileName);
       if (callback) callback(abort);
       return !abort;
@@ -174,7 +176,7 @@ void ListSubFoldersByPrefix(TStringList& list, std::string_view folder, std::str
     if (!DirExists(folder)) return;
     const std::string pattern = Trim(prefix).empty() ? std::string(folder) + "\\*.*"
                                                      : AddBackslash(folder) + std::string(prefix) + "*.*";
-    Enumerate(pattern, [&](const pf::FindData& data) {
+    Enumerate(pattern, pf::FindDetail::kNames, [&](const pf::FindData& data) {
       if (data.attributes & pf::fa::kDirectory) list.Add(data.fileName);
       return true;
     });
@@ -188,7 +190,7 @@ void ListFiles(TStringList& list, std::string_view folder, std::string_view exte
     if (!DirExists(folder)) return;
     const std::string base = AddBackslash(folder);
     bool abort = false;
-    Enumerate(ExtensionPattern(folder, extension), [&](const pf::FindData& data) {
+    Enumerate(ExtensionPattern(folder, extension), pf::FindDetail::kKind, [&](const pf::FindData& data) {
       if (!IsOrdinaryFile(data.attributes)) return true;
       list.Add(base + data.fileName);
       if (callback) callback(abort);
@@ -204,7 +206,8 @@ void ListFileNames(TStringList& list, std::string_view folder, std::string_view 
     if (!DirExists(folder)) return;
     std::string ext(extension);
     if (!ext.empty() && ext[0] != '.') ext.insert(ext.begin(), '.');
-    Enumerate(AddBackslash(folder) + std::string(prefix) + "*" + ext, [&](const pf::FindData& data) {
+    Enumerate(AddBackslash(folder) + std::string(prefix) + "*" + ext, pf::FindDetail::kKind,
+              [&](const pf::FindData& data) {
       if (IsOrdinaryFile(data.attributes)) list.Add(data.fileName);
       return true;
     });
@@ -217,7 +220,7 @@ bool ForEachFile(std::string_view folder, std::string_view extension, const TFol
     if (!DirExists(folder)) return false;
     const std::string base = AddBackslash(folder);
     bool abort = false;
-    Enumerate(ExtensionPattern(folder, extension), [&](const pf::FindData& data) {
+    Enumerate(ExtensionPattern(folder, extension), pf::FindDetail::kKind, [&](const pf::FindData& data) {
       if (!IsOrdinaryFile(data.attributes)) return true;
       if (callback) callback(base + data.fileName, false, abort);
       return !abort;

@@ -76,6 +76,8 @@ TEST_F(FilesTest, LoadTextFileGivesTheLinesAStringListGives) {
       "a", "a\r\n", "a\r", "a\n", "\r", "\n", "\r\n", "\n\r", "\r\r\n", "\n\n", "a\r\rb\n\nc",
       "a\r\n\rb\n\r\nc\r", "x=1\r\ny=2\r\n", "x=1\r\ny=2", "caf\xE9\r\n\xFF\x80\n", " lead\r\ntrail \r\n",
       "\xEF\xBB\xBF" "a\nb\r\n",
+      // Texts that end with CR LF but break a line otherwise somewhere.
+      "\r\n\r\n", "a\r\nb\nc\r\n", "a\rb\r\n", "\na\r\n", "a\r\n\r\r\n", "a\n\r\n",
   };
   // Sizes about the reading buffer's and the line breaks at its edges.
   for (std::size_t size : {65535u, 65536u, 65537u, 65536u * 3 + 1}) {
@@ -85,6 +87,10 @@ TEST_F(FilesTest, LoadTextFileGivesTheLinesAStringListGives) {
     corpus.push_back(big);
     big[size - 1] = 'y';
     corpus.push_back(big);
+    // Lines of every length up to 80, each ended by CR LF, as the suite writes them.
+    std::string lines;
+    for (std::size_t line = 0; lines.size() + 82 < size; ++line) lines += std::string(line % 81, 'l') + "\r\n";
+    corpus.push_back(lines);
   }
   fs::create_directories(C("corpus"));
   for (std::size_t i = 0; i < corpus.size(); ++i) {

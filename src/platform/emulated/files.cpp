@@ -36,13 +36,16 @@ constexpr DWord kDosBits = fa::kHidden | fa::kSystem | fa::kArchive;
 
 // Byte-range locks that stand for Windows share modes: an open holds a shared
 // lock on the byte of every access right it uses and of every sharing right
-// it refuses. Far beyond any real file data.
+// it refuses. Far beyond any real file data. The order puts what a reader
+// holds (read, deny write, deny delete) next to each other and what it must
+// look for (write, delete, deny read) next to each other, so the commonest
+// open, a read that shares reading, takes one lock and makes one check.
 constexpr off_t kShareLockBase = 0x7000000000000000LL;
 enum ShareByte : off_t {
-  kAccessRead = 0,
+  kAccessDelete = 0,
   kAccessWrite = 1,
-  kAccessDelete = 2,
-  kDenyRead = 3,
+  kDenyRead = 2,
+  kAccessRead = 3,
   kDenyWrite = 4,
   kDenyDelete = 5,
 };
@@ -165,7 +168,9 @@ HandleTable& Handles() {
 struct FindState {
   std::filesystem::path folder;
   int dirFd = -1;  // the folder, so each entry is looked up by its name alone
+  FindDetail detail = FindDetail::kFull;
   std::vector<std::string> names;
+  std::vector<unsigned char> types;  // the walk's d_type per name, where it gave one
   std::size_t next = 0;
   ~FindState() {
     if (dirFd >= 0) ::close(dirFd);
@@ -291,9 +296,11 @@ bool StatHostAt(int dirFd, const char* name, const std::filesystem::path& host, 
   return true;
 }
 
-bool ReadDosAttributes(const std::filesystem::path& host, DWord* bits) {
+bool ReadDosAttributes(const std::filesystem::path& host, DWord* bits) { return ReadDosBits(host.c_str(), bits); }
+
+bool ReadDosBits(const char* host, DWord* bits) {
   char buf[64];
-  ssize_t n = ::getxattr(host.c_str(), kDosAttribName, buf, sizeof buf - 1);
+  ssize_t n = ::getxattr(host, kDosAttribName, buf, sizeof buf - 1);
   if (n <= 0) return false;
   buf[n] = '\0';
   if (n < 3 || buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
@@ -332,6 +339,10 @@ DWord ErrorFromErrno(int err) { return ErrnoToError(err); }
 // --- Enumeration
 
 HFind FindFirstFile(std::string_view pattern, FindData* data) {
+  return FindFirstFileEx(pattern, FindDetail::kFull, data);
+}
+
+HFind FindFirstFileEx(std::string_view pattern, FindDetail detail, FindData* data) {
   std::string pat(pattern);
   for (char& c : pat)
     if (c == '/') c = '\\';
@@ -354,6 +365,7 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
     return kInvalidFindHandle;
   }
   auto state = std::make_unique<FindState>();
+  state->detail = detail;
   state->folder = ToHostPath(folder);
   struct stat st;
   if (::stat(state->folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -379,10 +391,17 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
     }
   } else {
     const std::string upperPattern = UpperName(last);
-    std::vector<std::pair<std::string, std::string>> found;  // upper, name
+    struct Found {
+      std::string upper, name;
+      unsigned char type;
+      bool operator<(const Found& other) const {
+        return upper != other.upper ? upper < other.upper : name < other.name;
+      }
+    };
+    std::vector<Found> found;
     if (!IsDriveRoot(folder)) {
       for (const char* dot : {".", ".."})
-        if (emu::DosMatch(upperPattern, dot)) found.emplace_back(dot, dot);
+        if (emu::DosMatch(upperPattern, dot)) found.push_back({dot, dot, static_cast<unsigned char>(DT_UNKNOWN)});
     }
     DIR* dir = ::opendir(state->folder.c_str());
     if (!dir) {
@@ -394,12 +413,20 @@ HFind FindFirstFile(std::string_view pattern, FindData* data) {
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       std::string upper = UpperName(name);
-      if (emu::DosMatch(upperPattern, upper)) found.emplace_back(std::move(upper), std::string(name));
+      if (emu::DosMatch(upperPattern, upper))
+        found.push_back({std::move(upper), std::string(name), entry->d_type});
     }
     ::closedir(dir);
-    std::sort(found.begin(), found.end());
+    // Sorted by position: moving the entries themselves costs more than comparing them.
+    std::vector<std::uint32_t> order(found.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return found[a] < found[b]; });
     state->names.reserve(found.size());
-    for (auto& f : found) state->names.push_back(std::move(f.second));
+    state->types.reserve(found.size());
+    for (const std::uint32_t i : order) {
+      state->names.push_back(std::move(found[i].name));
+      state->types.push_back(found[i].type);
+    }
   }
   std::uintptr_t handle;
   {
@@ -427,7 +454,28 @@ bool FindNextFile(HFind find, FindData* data) {
   }
   // A handle is used by one thread at a time, as on Windows.
   while (state->next < state->names.size()) {
-    const std::string& name = state->names[state->next++];
+    const std::size_t at = state->next++;
+    const std::string& name = state->names[at];
+    const unsigned char type = at < state->types.size() ? state->types[at] : static_cast<unsigned char>(DT_UNKNOWN);
+    // A plain file or folder the walk named needs no look of its own for
+    // the names; for the kind only its DOS bits. Links, and entries the walk
+    // could not type, take the full look (a link is what it leads to).
+    if (state->detail != FindDetail::kFull && (type == DT_REG || type == DT_DIR)) {
+      DWord attrs = type == DT_DIR ? fa::kDirectory : 0;
+      if (state->detail == FindDetail::kKind) {
+        DWord dos = 0;
+        errno = 0;
+        if (emu::ReadDosBits((state->folder.native() + '/' + name).c_str(), &dos)) attrs |= dos & kDosBits;
+        else if (errno == ENOENT) continue;  // vanished meanwhile
+        else if (type != DT_DIR) attrs |= fa::kArchive;
+      }
+      if (data) {
+        *data = FindData{};
+        data->attributes = attrs == 0 ? fa::kNormal : attrs;
+        data->fileName = name;
+      }
+      return true;
+    }
     auto host = name == "." ? state->folder : name == ".." ? state->folder.parent_path() : state->folder / name;
     FileAttributeData attrs;
     const bool found = state->dirFd >= 0 && name != "." && name != ".."
@@ -716,14 +764,17 @@ bool ReadFile(HFile file, void* buffer, DWord bytesToRead, DWord* bytesRead) {
   std::size_t total = 0;
   auto* out = static_cast<char*>(buffer);
   while (total < bytesToRead) {
-    ssize_t n = ::read(f.fd, out + total, bytesToRead - total);
+    const std::size_t asked = bytesToRead - total;
+    ssize_t n = ::read(f.fd, out + total, asked);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (bytesRead) *bytesRead = static_cast<DWord>(total);
       return Fail(ErrnoToError(errno));
     }
-    if (n == 0) break;
     total += static_cast<std::size_t>(n);
+    // A file gives less than asked only at its end: asking again would
+    // only hear that, at the cost of a call per read.
+    if (static_cast<std::size_t>(n) < asked) break;
   }
   if (bytesRead) *bytesRead = static_cast<DWord>(total);
   return true;

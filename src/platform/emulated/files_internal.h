@@ -24,6 +24,7 @@ bool StatHostAt(int dirFd, const char* name, const std::filesystem::path& host, 
                 bool* isDir);
 // The hidden, system and archive bits kept in "user.DOSATTRIB".
 bool ReadDosAttributes(const std::filesystem::path& host, DWord* bits);
+bool ReadDosBits(const char* host, DWord* bits);
 bool WriteDosAttributes(const std::filesystem::path& host, DWord bits);
 // Some open refuses to share deletion.
 bool LockedForDelete(const std::filesystem::path& host);

@@ -296,7 +296,28 @@ std::string Spelled(const SplitPath& split) {
 
 }  // namespace
 
-std::string emu::SpelledHostPath(std::string_view windowsPath) { return Spelled(Split(windowsPath)); }
+std::string emu::SpelledHostPath(std::string_view windowsPath) {
+  // A drive's path, the commonest, is joined in one pass over its text; any
+  // other (a UNC path, a "." or ".." to resolve) goes the general way.
+  if (windowsPath.size() >= 2 && windowsPath[1] == ':' && std::isalpha(static_cast<unsigned char>(windowsPath[0]))) {
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
+    std::string text = letter == 'z' ? std::string("/") : HostRoot().native() + "/drive_" + letter;
+    text.reserve(text.size() + windowsPath.size());
+    bool plain = true;
+    for (std::size_t start = 2, at = 2; plain && at <= windowsPath.size(); ++at) {
+      if (at < windowsPath.size() && windowsPath[at] != '\\' && windowsPath[at] != '/') continue;
+      const std::string_view part = windowsPath.substr(start, at - start);
+      plain = part != "." && part != "..";
+      if (!part.empty()) {
+        if (text.back() != '/') text += '/';
+        text += part;
+      }
+      start = at + 1;
+    }
+    if (plain) return text;
+  }
+  return Spelled(Split(windowsPath));
+}
 
 fs::path ToHostPath(std::string_view windowsPath) {
   const SplitPath split = Split(windowsPath);

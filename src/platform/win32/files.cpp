@@ -34,8 +34,15 @@ HANDLE FileHandle(HFile file) { return reinterpret_cast<HANDLE>(file); }
 }  // namespace
 
 HFind FindFirstFile(std::string_view pattern, FindData* data) {
+  return FindFirstFileEx(pattern, FindDetail::kFull, data);
+}
+
+// Every detail comes with the entry here: the basic level only leaves out
+// the 8.3 name, which nothing asks for, and saves the file system making it.
+HFind FindFirstFileEx(std::string_view pattern, FindDetail, FindData* data) {
   WIN32_FIND_DATAW w{};
-  HANDLE h = ::FindFirstFileW(WidePath(pattern).c_str(), &w);
+  HANDLE h = ::FindFirstFileExW(WidePath(pattern).c_str(), FindExInfoBasic, &w, FindExSearchNameMatch,
+                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) return kInvalidFindHandle;
   if (data) FillFindData(w, data);
   return reinterpret_cast<HFind>(h);

@@ -48,6 +48,7 @@
 #undef DispatchMessage
 #undef EnumProcesses
 #undef FindFirstFile
+#undef FindFirstFileEx
 #undef FindNextFile
 #undef FindWindow
 #undef FindWindowEx

@@ -43,6 +43,58 @@ TEST_F(FilesTest, EnumeratesWithDosWildcardsInNameOrder) {
   for (const auto& c : cases) EXPECT_EQ(Enumerate(c.pattern), c.expected) << c.pattern;
 }
 
+// A search that asks for less finds the same entries in the same order, each
+// with the bits it promises as a full search reports them.
+TEST_F(FilesTest, ASearchForLessDetailFindsTheSameEntries) {
+  for (const char* name : {"b.txt", "A.TXT", "h.txt", "s.txt", "r.txt"}) Make(std::string("dir/") + name, "12345");
+  fs::create_directories(C("dir/Sub"));
+  fs::create_directories(C("dir/Hidden Sub"));
+  ASSERT_TRUE(SetFileAttributes(W("C:\\dir\\h.txt"), fa::kHidden));
+  ASSERT_TRUE(SetFileAttributes(W("C:\\dir\\s.txt"), fa::kSystem | fa::kArchive));
+  ASSERT_TRUE(SetFileAttributes(W("C:\\dir\\r.txt"), fa::kReadOnly));
+  ASSERT_TRUE(SetFileAttributes(W("C:\\dir\\Hidden Sub"), fa::kHidden));
+  const auto search = [](const std::string& pattern, FindDetail detail) {
+    std::vector<FindData> found;
+    FindData d;
+    HFind h = FindFirstFileEx(pattern, detail, &d);
+    if (h == kInvalidFindHandle) return found;
+    do found.push_back(d);
+    while (FindNextFile(h, &d));
+    EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorNoMoreFiles));
+    FindClose(h);
+    return found;
+  };
+  const struct {
+    FindDetail detail;
+    DWord promised;
+  } details[] = {
+      {FindDetail::kKind, fa::kDirectory | fa::kHidden | fa::kSystem | fa::kArchive},
+      {FindDetail::kNames, fa::kDirectory},
+  };
+  for (const char* pattern : {"C:\\dir\\*.*", "C:\\dir\\*.txt", "C:\\dir\\h.txt", "C:\\dir\\*sub"}) {
+    const std::vector<FindData> full = search(W(pattern), FindDetail::kFull);
+    ASSERT_FALSE(full.empty()) << pattern;
+    for (const FindData& d : full) {
+      if (!(d.attributes & fa::kDirectory)) {
+        EXPECT_EQ(d.fileSize, 5u) << d.fileName;
+      }
+    }
+    for (const auto& [detail, promised] : details) {
+      const std::vector<FindData> less = search(W(pattern), detail);
+      ASSERT_EQ(less.size(), full.size()) << pattern;
+      for (std::size_t i = 0; i < full.size(); ++i) {
+        EXPECT_EQ(less[i].fileName, full[i].fileName) << pattern;
+        EXPECT_EQ(less[i].attributes & promised, full[i].attributes & promised) << pattern << " " << full[i].fileName;
+        EXPECT_NE(less[i].attributes, 0u) << full[i].fileName;  // kNormal at least
+      }
+    }
+  }
+  EXPECT_EQ(search(W("C:\\dir\\*.pdf"), FindDetail::kNames).size(), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorFileNotFound));
+  EXPECT_EQ(search(W("C:\\missing\\*.*"), FindDetail::kKind).size(), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorPathNotFound));
+}
+
 TEST_F(FilesTest, FindReportsMissingFoldersAndNoMatch) {
   fs::create_directories(C("empty"));
   FindData d;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "../../utils/files_test_holder.h"
 #include "../contract/files_test_util.h"
@@ -60,6 +61,48 @@ TEST_F(FilesTest, FindDataCarriesAttributesSizeAndTimes) {
   EXPECT_EQ(FileTimeUnixSeconds(d.lastAccessTime), 1000000000);
   EXPECT_NE(d.creationTime.value, 0u);
   EXPECT_EQ(UnixTimeToFileTime(0).value, 116444736000000000ull);
+}
+
+// Links are what they lead to in every detail, a dangling one is itself;
+// an entry that vanished between the walk and its report is left out.
+TEST_F(FilesTest, ASearchForLessDetailFollowsLinksAsAFullOneDoes) {
+  Make("d/target.txt");
+  fs::create_directories(C("d/Folder"));
+  fs::create_symlink(C("d/Folder"), C("d/to-folder"));
+  fs::create_symlink(C("d/target.txt"), C("d/to-file"));
+  fs::create_symlink(C("d/nowhere"), C("d/dangling"));
+  const auto attributesOf = [](FindDetail detail) {
+    std::map<std::string, DWord> seen;
+    FindData d;
+    HFind h = FindFirstFileEx("C:\\d\\*", detail, &d);
+    if (h == kInvalidFindHandle) return seen;
+    do seen[d.fileName] = d.attributes & (fa::kDirectory | fa::kReparsePoint | fa::kHidden);
+    while (FindNextFile(h, &d));
+    FindClose(h);
+    return seen;
+  };
+  const std::map<std::string, DWord> full = attributesOf(FindDetail::kFull);
+  EXPECT_EQ(full.at("to-folder"), fa::kDirectory);
+  EXPECT_EQ(full.at("to-file"), 0u);
+  EXPECT_EQ(full.at("dangling"), fa::kReparsePoint);
+  EXPECT_EQ(attributesOf(FindDetail::kKind), full);
+  std::map<std::string, DWord> folders;
+  for (const auto& [name, attributes] : full) folders[name] = attributes & fa::kDirectory;
+  std::map<std::string, DWord> names = attributesOf(FindDetail::kNames);
+  for (auto& [name, attributes] : names) attributes &= fa::kDirectory;
+  EXPECT_EQ(names, folders);
+
+  // The kind's look at each entry finds one that went meanwhile.
+  Make("v/stays.txt");
+  Make("v/goes.txt");
+  FindData d;
+  HFind h = FindFirstFileEx("C:\\v\\*.txt", FindDetail::kKind, &d);
+  ASSERT_NE(h, kInvalidFindHandle);
+  EXPECT_EQ(d.fileName, "goes.txt");
+  fs::remove(C("v/stays.txt"));
+  EXPECT_FALSE(FindNextFile(h, &d));
+  EXPECT_EQ(GetLastError(), static_cast<DWord>(win::kErrorNoMoreFiles));
+  FindClose(h);
 }
 
 TEST_F(FilesTest, AttributesLiveInDosAttribAndWriteBits) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "platform/emulated/files_internal.h"
 #include "platform/emulated/host.h"
 
 namespace qb::platform {
@@ -21,8 +22,17 @@ TEST_F(PathsTest, MapsDrivesUncAndDriveless) {
       {"\\Windows", (root_ / "drive_c/Windows").string()},
       {"C:\\a\\.\\b\\..\\c", (root_ / "drive_c/a/c").string()},
       {"C:\\..\\..\\x", (root_ / "drive_c/x").string()},
+      {"C:", (root_ / "drive_c").string()},
+      {"C:rel\\x", (root_ / "drive_c/rel/x").string()},
+      {"c:\\a\\\\b/\\", (root_ / "drive_c/a/b").string()},
+      {"Z:\\", "/"},
+      {"C:\\a\\b\\..", (root_ / "drive_c/a").string()},
   };
-  for (const auto& c : cases) EXPECT_EQ(ToHostPath(c.windows).string(), c.host) << c.windows;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToHostPath(c.windows).string(), c.host) << c.windows;
+    // Nothing of these exists, so the spelling taken as it stands is the same.
+    EXPECT_EQ(emu::SpelledHostPath(c.windows), c.host) << c.windows;
+  }
 }
 
 TEST_F(PathsTest, FollowsExistingNamesIgnoringCase) {
