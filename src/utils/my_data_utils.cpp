@@ -37,6 +37,11 @@ bool IsHeaderLine(std::string_view trimmed) {
 }
 
 bool TryTextToBool(std::string_view text, bool* value) {
+  // The written forms, without the number reader's work.
+  if (text.size() == 1 && (text[0] == '0' || text[0] == '1')) {
+    *value = text[0] == '1';
+    return true;
+  }
   double number = 0;
   if (TryTextToFloat(text, platform::UserFormatSettings().decimalSeparator, &number)) {
     *value = number != 0;
@@ -90,27 +95,25 @@ bool TryTextToFloat(std::string_view text, char decimalSeparator, double* value)
   return true;
 }
 
+std::string_view TMyDataUtils::SectionBody(std::string_view AText, std::string_view ASection) {
+  const std::size_t at = ASection.empty() ? std::string_view::npos : FindHeader(AText, ASection);
+  if (at == std::string_view::npos) return {};
+  std::string_view body = TrimView(AText.substr(at + ASection.size()));
+  // The body ends where the next header line starts.
+  const std::size_t n = body.size();
+  for (std::size_t p = 0; p < n;) {
+    std::size_t start = p;
+    while (p < n && !IsLineBreak(body[p])) ++p;
+    if (IsHeaderLine(TrimView(body.substr(start, p - start)))) return TrimView(body.substr(0, start));
+    if (p < n && body[p] == '\r') ++p;
+    if (p < n && body[p] == '\n') ++p;
+  }
+  return body;
+}
+
 std::string TMyDataUtils::GetSectionText(std::string_view AText, std::string_view ASection,
                                          bool AKeepSection) const {
-  std::string result;
-  std::size_t at = ASection.empty() ? std::string_view::npos : FindHeader(AText, ASection);
-  if (at != std::string_view::npos) {
-    // Views until the end: a record is read on every load.
-    std::string_view body = TrimView(AText.substr(at + ASection.size()));
-    // The body ends where the next header line starts.
-    const std::size_t n = body.size();
-    for (std::size_t p = 0; p < n;) {
-      std::size_t start = p;
-      while (p < n && !IsLineBreak(body[p])) ++p;
-      if (IsHeaderLine(TrimView(body.substr(start, p - start)))) {
-        body = TrimView(body.substr(0, start));
-        break;
-      }
-      if (p < n && body[p] == '\r') ++p;
-      if (p < n && body[p] == '\n') ++p;
-    }
-    result = std::string(body);
-  }
+  std::string result(SectionBody(AText, ASection));
   if (AKeepSection) result = Trim(std::string(ASection) + "\n" + result);
   return result;
 }

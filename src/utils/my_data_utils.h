@@ -21,6 +21,8 @@ class TMyDataUtils : public TStringList {
   // missing section then gives the header alone.
   std::string GetSectionText(std::string_view AText, std::string_view ASection,
                              bool AKeepSection) const;
+  // The same body as a view into the text; empty when the section is missing.
+  static std::string_view SectionBody(std::string_view AText, std::string_view ASection);
 
   // Readers: the value of the name, or the default when it is missing, empty
   // (strings) or does not parse.
