@@ -443,13 +443,8 @@ std::string TDataUtils::RecDrawersToText(const TRecDrawers& R) {
 void TDataUtils::TextToRecDrawers(std::string_view AText, TRecDrawers& R, bool AIsNew) {
   if (AIsNew) R.clear();
   // The section's lines in place, split as a buffer splits them.
-  const std::string_view body = SectionBody(AText, kDrawersHeader);
-  for (std::size_t p = 0; p < body.size();) {
-    const std::size_t start = p;
-    while (p < body.size() && body[p] != '\r' && body[p] != '\n') ++p;
-    const std::string_view line = body.substr(start, p - start);
-    if (p < body.size() && body[p] == '\r') ++p;
-    if (p < body.size() && body[p] == '\n') ++p;
+  utils::TLineSplitter lines(SectionBody(AText, kDrawersHeader));
+  for (std::string_view line; lines.Next(line);) {
     // A blank line names no drawer.
     if (utils::Trim(line).empty()) continue;
     TRecDrawer drawer;

@@ -116,15 +116,9 @@ class TKeyIndex {
   // The lines of a section's body, split as a buffer splits its text (at
   // CR LF, CR or LF), without copying the section into a buffer.
   TKeyIndex(std::string_view AText, std::string_view ASection) {
-    const std::string_view body = utils::TMyDataUtils::SectionBody(AText, ASection);
-    const std::size_t n = body.size();
-    for (std::size_t p = 0; p < n;) {
-      const std::size_t start = p;
-      while (p < n && body[p] != '\r' && body[p] != '\n') ++p;
-      lines_.push_back(body.substr(start, p - start));
-      if (p < n && body[p] == '\r') ++p;
-      if (p < n && body[p] == '\n') ++p;
-    }
+    utils::TLineSplitter lines(utils::TMyDataUtils::SectionBody(AText, ASection));
+    lines_.reserve(48);
+    for (std::string_view line; lines.Next(line);) lines_.push_back(line);
   }
 
   // The line of each field (-1: none).

@@ -1,6 +1,8 @@
 #include "utils/my_data_utils.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "platform/text.h"
 #include "utils/convert.h"
@@ -95,18 +97,37 @@ bool TryTextToFloat(std::string_view text, char decimalSeparator, double* value)
   return true;
 }
 
+std::size_t TLineSplitter::Find(char c, std::size_t& cached) const {
+  if (looked_ && cached >= p_) return cached;
+  const void* at = std::memchr(text_.data() + p_, c, text_.size() - p_);
+  cached = at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+  return cached;
+}
+
+bool TLineSplitter::Next(std::string_view& ALine) {
+  if (p_ >= text_.size()) return false;
+  const std::size_t cr = Find('\r', cr_);
+  const std::size_t lf = Find('\n', lf_);
+  looked_ = true;
+  const std::size_t end = std::min(cr, lf);
+  ALine = text_.substr(p_, end - p_);
+  p_ = end;
+  if (p_ < text_.size() && text_[p_] == '\r') ++p_;
+  if (p_ < text_.size() && text_[p_] == '\n') ++p_;
+  return true;
+}
+
 std::string_view TMyDataUtils::SectionBody(std::string_view AText, std::string_view ASection) {
   const std::size_t at = ASection.empty() ? std::string_view::npos : FindHeader(AText, ASection);
   if (at == std::string_view::npos) return {};
   std::string_view body = TrimView(AText.substr(at + ASection.size()));
   // The body ends where the next header line starts.
-  const std::size_t n = body.size();
-  for (std::size_t p = 0; p < n;) {
-    std::size_t start = p;
-    while (p < n && !IsLineBreak(body[p])) ++p;
-    if (IsHeaderLine(TrimView(body.substr(start, p - start)))) return TrimView(body.substr(0, start));
-    if (p < n && body[p] == '\r') ++p;
-    if (p < n && body[p] == '\n') ++p;
+  TLineSplitter lines(body);
+  for (std::string_view line; lines.Next(line);) {
+    std::size_t first = 0;
+    while (first < line.size() && static_cast<unsigned char>(line[first]) <= 32) ++first;
+    if (first < line.size() && line[first] == '[' && IsHeaderLine(TrimView(line)))
+      return TrimView(body.substr(0, static_cast<std::size_t>(line.data() - body.data())));
   }
   return body;
 }
