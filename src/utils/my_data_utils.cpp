@@ -121,13 +121,17 @@ std::string_view TMyDataUtils::SectionBody(std::string_view AText, std::string_v
   const std::size_t at = ASection.empty() ? std::string_view::npos : FindHeader(AText, ASection);
   if (at == std::string_view::npos) return {};
   std::string_view body = TrimView(AText.substr(at + ASection.size()));
-  // The body ends where the next header line starts.
-  TLineSplitter lines(body);
-  for (std::string_view line; lines.Next(line);) {
-    std::size_t first = 0;
-    while (first < line.size() && static_cast<unsigned char>(line[first]) <= 32) ++first;
-    if (first < line.size() && line[first] == '[' && IsHeaderLine(TrimView(line)))
-      return TrimView(body.substr(0, static_cast<std::size_t>(line.data() - body.data())));
+  // The body ends where the next header line starts: a line whose first
+  // byte past its blanks is '[' (values seldom hold one, so only those
+  // lines are looked at).
+  const std::size_t n = body.size();
+  for (std::size_t p = body.find('['); p != std::string_view::npos; p = body.find('[', p + 1)) {
+    std::size_t start = p;
+    while (start > 0 && !IsLineBreak(body[start - 1]) && static_cast<unsigned char>(body[start - 1]) <= 32) --start;
+    if (start > 0 && !IsLineBreak(body[start - 1])) continue;
+    std::size_t end = p;
+    while (end < n && !IsLineBreak(body[end])) ++end;
+    if (IsHeaderLine(TrimView(body.substr(start, end - start)))) return TrimView(body.substr(0, start));
   }
   return body;
 }
