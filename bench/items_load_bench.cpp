@@ -206,8 +206,12 @@ BENCHMARK(BM_LoadItemsFromFiles)->Arg(10000)->Apply(Sizes);
 BENCHMARK(BM_ReadSameFiles)->Arg(10000)->Apply(Sizes);
 BENCHMARK(BM_LoadItemsFromDB)->Arg(10000)->Apply(Sizes);
 BENCHMARK(BM_ReadSameRows)->Arg(10000)->Apply(Sizes);
-// 100,000 items are left out: that run did not end within 45 minutes on a
-// loaded machine (a cost that grows faster than the items, not found yet).
+// An area numbers its items up to 10,000 only: past that, the files keep
+// numbers no free ID can replace, and a load leaves them as they are.
+BENCHMARK(BM_LoadItemsFromFiles)->Arg(100000)->Apply(Sizes);
+BENCHMARK(BM_ReadSameFiles)->Arg(100000)->Apply(Sizes);
+BENCHMARK(BM_LoadItemsFromDB)->Arg(100000)->Apply(Sizes);
+BENCHMARK(BM_ReadSameRows)->Arg(100000)->Apply(Sizes);
 
 }  // namespace
 

@@ -3,8 +3,11 @@
 #include "data/data_items.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "data/app_db.h"
 #include "data/data_core.h"
@@ -101,6 +104,75 @@ std::vector<int> CommaNumbers(const std::string& text) {
   }
   return numbers;
 }
+
+// Many look-ups by ID at once (a list's settings name every item): each
+// (area, ID) with the list positions of its items in list order, so that a
+// look-up finds what GetItemFromID would, without a walk over the list.
+class TIDIndex {
+ public:
+  explicit TIDIndex(const std::vector<TDataItem*>& AItems) {
+    FSlots.reserve(AItems.size());
+    for (std::size_t i = AItems.size(); i-- > 0;) FSlots[Key(AItems[i]->ID(), AItems[i]->Shared())].push_back(i);
+  }
+  // The position of the first item GetItemFromID(AID, AIsShared) finds; -1 for none.
+  int Find(int AID, bool AIsShared) const {
+    if (AID <= 0) return -1;
+    const auto it = FSlots.find(LookupKey(AID, AIsShared));
+    return it == FSlots.end() || it->second.empty() ? -1 : static_cast<int>(it->second.back());
+  }
+  // What Find(AID, AIsShared) gave has left the list: the next look-up finds
+  // the next item of that ID.
+  void Take(int AID, bool AIsShared) {
+    if (AID <= 0) return;
+    const auto it = FSlots.find(LookupKey(AID, AIsShared));
+    if (it != FSlots.end() && !it->second.empty()) it->second.pop_back();
+  }
+
+ private:
+  static std::int64_t Key(int AID, bool AShared) { return static_cast<std::int64_t>(AID) * 2 + (AShared ? 1 : 0); }
+  // IDs above the offset name shared items, as in GetItemFromID.
+  static std::int64_t LookupKey(int AID, bool AIsShared) {
+    if (AID > kSharedIDOffset) return Key(AID - kSharedIDOffset, true);
+    return Key(AID, AIsShared);
+  }
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> FSlots;  // positions, last = first in the list
+};
+
+// The smallest free ID of each area while a load's problem items are written
+// again: what GetNextID(area, true) gives up to the shared offset, kept up to
+// date item by item instead of worked out from the whole list for each.
+class TFreeIDs {
+ public:
+  explicit TFreeIDs(const std::vector<TDataItem*>& AItems) {
+    for (const TDataItem* item : AItems) Use(item->Shared(), item->ID());
+  }
+  // 0 when every ID from 1 to the offset is taken in the area.
+  int Next(bool AShared) {
+    TArea& a = FAreas[AShared ? 1 : 0];
+    if (!a.holes.empty()) return *a.holes.begin();
+    while (a.cursor <= kSharedIDOffset && a.count[static_cast<std::size_t>(a.cursor)] > 0) ++a.cursor;
+    return a.cursor <= kSharedIDOffset ? a.cursor : 0;
+  }
+  void Use(bool AShared, int AID) {
+    if (AID < 1 || AID > kSharedIDOffset) return;
+    TArea& a = FAreas[AShared ? 1 : 0];
+    ++a.count[static_cast<std::size_t>(AID)];
+    a.holes.erase(AID);
+  }
+  void Release(bool AShared, int AID) {
+    if (AID < 1 || AID > kSharedIDOffset) return;
+    TArea& a = FAreas[AShared ? 1 : 0];
+    if (--a.count[static_cast<std::size_t>(AID)] == 0 && AID < a.cursor) a.holes.insert(AID);
+  }
+
+ private:
+  struct TArea {
+    std::vector<int> count = std::vector<int>(kSharedIDOffset + 1, 0);  // items per ID
+    int cursor = 1;       // every ID below it is taken, or a hole
+    std::set<int> holes;  // free IDs below the cursor
+  };
+  TArea FAreas[2];
+};
 
 // Switches file storage on or off for a span.
 class TFileStoreSpan {
@@ -277,11 +349,11 @@ void TDataItem::SaveDataToFile(bool AOnlyIfNotExists) {
   WriteDataFile(AOnlyIfNotExists, fresh);
 }
 
-void TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
+bool TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
   std::string file = GetDataFileName();
   if (file.empty()) {
     items_core::NoteStoreFailure(FShared, "no folder for the file of " + Name());
-    return;
+    return false;
   }
   FOwner->MakeFolderOf(file);
   TDataUtils& du = DataUtils();
@@ -299,12 +371,12 @@ void TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
     // no look at the file goes before it.
     if (!utils::SaveNewTextFile(file, du.PDataToText(type, FPData))) {
       if (platform::GetLastError() != static_cast<platform::DWord>(platform::win::kErrorFileExists)) failed(file);
-      return;
+      return false;
     }
   } else if (!AFreshID || SamePathI(file, FFileName)) {
     if (!utils::SaveTextFile(file, du.PDataToText(type, FPData))) {
       failed(file);
-      return;
+      return false;
     }
   } else {
     // Another process (or another computer on the share) may have taken the
@@ -314,15 +386,16 @@ void TDataItem::WriteDataFile(bool AOnlyIfNotExists, bool AFreshID) {
       if (utils::SaveNewTextFile(file, du.PDataToText(type, FPData))) break;
       if (platform::GetLastError() != static_cast<platform::DWord>(platform::win::kErrorFileExists)) {
         failed(file);  // nothing could be written
-        return;
+        return false;
       }
       const int next = FOwner->NextUnusedID(FShared, ID());
-      if (next > kSharedIDOffset) return;
+      if (next > kSharedIDOffset) return false;
       SetID(next);
       file = GetDataFileName();
     }
   }
   TriggerFolderChange();
+  return true;
 }
 
 void TDataItem::TriggerFolderChange() {
@@ -729,16 +802,26 @@ void TDataItems::SaveDataToFile(bool AOnlyIfNotExists) {
 void TDataItems::RedoProblemItems() {
   if (!FileStoreMode() || !FRedoItems) return;
   FRedoItems = false;
+  TFreeIDs ids(ListedItems());
   for (auto& entry : FItems) {
     TDataItem& item = *entry.item;
     if (item.Redo()) {
       item.SetRedo(false);
-      item.SetID(GetNextID(item.Shared(), true));
-      item.WriteDataFile(false, true);
-      const std::string now = item.GetDataFileName();
-      if (!item.FileName().empty() && !now.empty() && !SamePathI(item.FileName(), now) &&
-          utils::FileExists(now))
-        utils::DeleteItem(item.FileName(), false, false, true, false);
+      // An area whose every ID is taken has none to give: the item stays as
+      // it was read, file and all (a number above the offset would name a
+      // shared item, and the next load would redo it again).
+      if (const int id = ids.Next(item.Shared()); id != 0) {
+        const int old = item.ID();
+        item.SetID(id);
+        const bool written = item.WriteDataFile(false, true);
+        ids.Release(item.Shared(), old);
+        ids.Use(item.Shared(), item.ID());
+        // The file it came from goes only once the record is in its new one.
+        const std::string now = item.GetDataFileName();
+        if (written && !item.FileName().empty() && !now.empty() && !SamePathI(item.FileName(), now) &&
+            utils::FileExists(now))
+          utils::DeleteItem(item.FileName(), false, false, true, false);
+      }
     }
     item.SetFileName({});
   }
@@ -760,15 +843,21 @@ void TDataItems::LoadUserSettings() {
     text = UserDB().GetSettingsRecord(FItemType, 0).Text;
   }
   DataUtils().TextToRecDataItems(FItemType, text, FData);
+  const std::vector<TDataItem*> items = ListedItems();
+  const TIDIndex index(items);
+  auto find = [&](int AID) -> TDataItem* {
+    const int at = index.Find(AID, false);
+    return at < 0 ? nullptr : items[static_cast<std::size_t>(at)];
+  };
   for (int id : CommaNumbers(FData.HiddenIDs))
-    if (TDataItem* item = GetItemFromID(id, false)) item->SetHidden(true);
+    if (TDataItem* item = find(id)) item->SetHidden(true);
   if (FItemType != itCabinet || !suite::IsQuillboxApp()) return;
   if (FileStoreMode()) {
     for (auto& entry : FItems) entry.item->LoadUserSettings();
   } else {
     for (const TRecItem& row : UserDB().GetSettingsRecords(FItemType, -1)) {
       if (row.ID <= 0) continue;
-      if (TDataItem* item = GetItemFromID(row.ID, false))
+      if (TDataItem* item = find(row.ID))
         if (!utils::Trim(row.Text).empty()) DataUtils().UserTextToPData(FItemType, row.Text, item->PData());
     }
   }
@@ -806,10 +895,15 @@ void TDataItems::ApplySortOrder() {
   }
   std::vector<TEntry> ordered;
   ordered.reserve(FItems.size());
+  // An item moved up leaves the list: a later number of the same ID finds
+  // the next item that has it, or none.
+  TIDIndex index(ListedItems());
   for (int id : CommaNumbers(FData.SortOrderIDs)) {
-    const int index = IndexOf(GetItemFromID(id, false));
-    if (index < 0 || !FItems[static_cast<std::size_t>(index)].item) continue;
-    ordered.push_back(std::move(FItems[static_cast<std::size_t>(index)]));
+    const int at = index.Find(id, false);
+    if (at < 0) continue;
+    TEntry& entry = FItems[static_cast<std::size_t>(at)];
+    index.Take(id, false);
+    ordered.push_back(std::move(entry));
   }
   // Items the order does not name keep their relative order after them.
   for (auto& entry : FItems)

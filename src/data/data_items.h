@@ -109,8 +109,9 @@ class TDataItem {
   friend class TDataItems;
   TRecHead* Head() const;
   TRecDrawer* Drawer() const;
-  // AFreshID: the ID was just given, so the file must not exist yet.
-  void WriteDataFile(bool AOnlyIfNotExists, bool AFreshID);
+  // AFreshID: the ID was just given, so the file must not exist yet. True
+  // when the record is now in its data file.
+  bool WriteDataFile(bool AOnlyIfNotExists, bool AFreshID);
 };
 
 // The kind's member of a database record.

@@ -285,8 +285,7 @@ std::string ItemText(TDataUtils& u, TItemType type, const R& r, std::span<const 
 template <class R>
 void ReadItemSection(TDataUtils& u, TItemType type, std::string_view text, R& r,
                      std::span<const TFieldDef<R>> fields) {
-  u.LoadSection(text, type);
-  const detail::TKeyIndex keys(u);
+  const detail::TKeyIndex keys(text, TDataUtils::GetDefaultSection(type));
   ReadFields<TRecHead>(keys, r, kHeadFields);
   ReadFields<R>(keys, r, fields);
   u.Clear();
@@ -443,17 +442,17 @@ std::string TDataUtils::RecDrawersToText(const TRecDrawers& R) {
 
 void TDataUtils::TextToRecDrawers(std::string_view AText, TRecDrawers& R, bool AIsNew) {
   if (AIsNew) R.clear();
-  utils::TStringList lines;
-  lines.SetText(GetSectionText(AText, kDrawersHeader, false));
-  for (const auto& line : lines) {
+  // The section's lines in place, split as a buffer splits them.
+  utils::TLineSplitter lines(SectionBody(AText, kDrawersHeader));
+  for (std::string_view line; lines.Next(line);) {
     // A blank line names no drawer.
     if (utils::Trim(line).empty()) continue;
     TRecDrawer drawer;
     const std::size_t bar = line.find('|');
     drawer.Name = line.substr(0, bar);
-    if (bar != std::string::npos) {
+    if (bar != std::string_view::npos) {
       const std::size_t next = line.find('|', bar + 1);
-      drawer.Path = line.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+      drawer.Path = line.substr(bar + 1, next == std::string_view::npos ? std::string_view::npos : next - bar - 1);
     }
     R.push_back(std::move(drawer));
   }
@@ -466,8 +465,7 @@ std::string TDataUtils::RecCabinetToUserText(const TRecCabinet& R) {
   return TakeText();
 }
 void TDataUtils::UserTextToRecCabinet(std::string_view AText, TRecCabinet& R) {
-  LoadSection(AText, itCabinet);
-  ReadFields<Cab>(*this, R, CabinetUserFields());
+  ReadFields<Cab>(detail::TKeyIndex(AText, GetDefaultSection(itCabinet)), R, CabinetUserFields());
   Clear();
 }
 
@@ -607,8 +605,7 @@ std::string TDataUtils::RecDestinationToText(int AIndex, const TRecDestination& 
 void TDataUtils::TextToRecDestination(int AIndex, std::string_view AText, TRecDestination& R,
                                       bool AIsNew) {
   ClearIfNew(R, AIsNew);
-  SetText(GetSectionText(AText, "[Destination" + std::to_string(AIndex) + "]", false));
-  ReadFields<Dst>(*this, R, kDestinationFields);
+  ReadFields<Dst>(detail::TKeyIndex(AText, "[Destination" + std::to_string(AIndex) + "]"), R, kDestinationFields);
   Clear();
 }
 std::string TDataUtils::RecDestinationsToText(const TRecDestinations& R) {
@@ -633,8 +630,7 @@ std::string TDataUtils::RecDataItemsToText(TItemType AType, const TRecDataItems&
 }
 void TDataUtils::TextToRecDataItems(TItemType AType, std::string_view AText, TRecDataItems& R) {
   R = TRecDataItems{};
-  LoadSection(AText, AType);
-  ReadFields<Lst>(*this, R, kDataItemsFields);
+  ReadFields<Lst>(detail::TKeyIndex(AText, GetDefaultSection(AType)), R, kDataItemsFields);
   Clear();
 }
 

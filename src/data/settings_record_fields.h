@@ -15,6 +15,7 @@
 
 #include "data/data_utils.h"
 #include "platform/text.h"
+#include "utils/convert.h"
 #include "utils/pathnames.h"
 
 namespace qb::data::detail {
@@ -101,12 +102,24 @@ const TFieldKeys& FieldKeysOf(std::span<const TFieldDef<R>> fields) {
   return *keys;
 }
 
-// The buffer's key lines, for reading many keys from one text: the first line
-// of a name wins and names match as the buffer's own look-up matches them
-// (case folded). One pass over the lines per field table, no sort.
+// The key lines of a text, for reading many keys from it: the first line
+// of a name wins and names match as a buffer's own look-up matches them
+// (case folded). One pass over the lines per field table, no sort. The lines
+// are views into the buffer or the text read, which must outlive the index.
 class TKeyIndex {
  public:
-  explicit TKeyIndex(const utils::TStringList& ALines) : lines_(ALines) {}
+  // A buffer's lines.
+  explicit TKeyIndex(const utils::TStringList& ALines) {
+    lines_.reserve(static_cast<std::size_t>(ALines.Count()));
+    for (int i = 0; i < ALines.Count(); ++i) lines_.emplace_back(ALines[i]);
+  }
+  // The lines of a section's body, split as a buffer splits its text (at
+  // CR LF, CR or LF), without copying the section into a buffer.
+  TKeyIndex(std::string_view AText, std::string_view ASection) {
+    utils::TLineSplitter lines(utils::TMyDataUtils::SectionBody(AText, ASection));
+    lines_.reserve(48);
+    for (std::string_view line; lines.Next(line);) lines_.push_back(line);
+  }
 
   // The line of each field (-1: none).
   template <class R>
@@ -121,11 +134,12 @@ class TKeyIndex {
     // The first line of a name wins: once every field has its line, the
     // rest of the text cannot change the answer.
     std::size_t open = fields.size();
-    for (int i = 0; i < lines_.Count() && open > 0; ++i) {
-      const std::string& line = lines_[i];
+    const int count = static_cast<int>(lines_.size());
+    for (int i = 0; i < count && open > 0; ++i) {
+      const std::string_view line = lines_[static_cast<std::size_t>(i)];
       const std::size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string_view name(line.data(), eq);
+      if (eq == std::string_view::npos) continue;
+      const std::string_view name = line.substr(0, eq);
       const std::vector<std::size_t>* hits = nullptr;
       if (next < fields.size() && platform::SameTextAscii(name, fields[next].key)) {
         hits = &keys.SameKey(next);
@@ -149,7 +163,13 @@ class TKeyIndex {
     }
     return at;
   }
-  std::string ValueAt(int line) const { return line < 0 ? std::string() : lines_.ValueFromIndex(line); }
+  // The value of the line (after its first '='); empty for none.
+  std::string_view ValueAt(int line) const {
+    if (line < 0) return {};
+    const std::string_view text = lines_[static_cast<std::size_t>(line)];
+    const std::size_t eq = text.find('=');
+    return eq == std::string_view::npos ? std::string_view() : text.substr(eq + 1);
+  }
 
  private:
   static bool IsAsciiName(std::string_view name) {
@@ -157,8 +177,23 @@ class TKeyIndex {
       if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
   }
-  const utils::TStringList& lines_;
+  std::vector<std::string_view> lines_;
 };
+
+// The readers of TDataUtils on a value seen in place: a string is copied
+// once, into its field; numbers are read without a copy.
+inline void ReadStrAt(std::string_view AValue, std::string& AItem, std::string_view ADefault) {
+  AItem.assign(AValue.empty() ? ADefault : AValue);
+}
+inline void ReadIntAt(std::string_view AValue, int& AItem, int ADefault) {
+  AItem = utils::StrToIntDef(AValue, ADefault);
+}
+inline void ReadBoolAt(std::string_view AValue, bool& AItem, bool ADefault) {
+  if (AValue.size() == 1 && (AValue[0] == '0' || AValue[0] == '1'))
+    AItem = AValue[0] == '1';
+  else
+    TDataUtils::ReadBool(std::string(AValue), AItem, ADefault);
+}
 
 template <class R>
 void WriteFields(TDataUtils& utils, const R& record, std::span<const TFieldDef<R>> fields) {
@@ -195,7 +230,7 @@ void AppendFields(TDataUtils& utils, const R& record, std::span<const TFieldDef<
   }
 }
 
-// Reads every listed key from the buffer; missing or unreadable values give
+// Reads every listed key from the text; missing or unreadable values give
 // the entry's default.
 template <class R>
 void ReadFields(const TKeyIndex& keys, R& record, std::span<const TFieldDef<R>> fields) {
@@ -203,15 +238,21 @@ void ReadFields(const TKeyIndex& keys, R& record, std::span<const TFieldDef<R>> 
   const std::vector<int> lines = keys.LinesOf(fields);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto& f = fields[i];
+    const std::string_view value = keys.ValueAt(lines[i]);
     switch (f.kind) {
-      case TFieldDef<R>::fkBool: TDataUtils::ReadBool(keys.ValueAt(lines[i]), record.*f.boolField, f.intDefault != 0); break;
-      case TFieldDef<R>::fkInt: TDataUtils::ReadInt(keys.ValueAt(lines[i]), record.*f.intField, f.intDefault); break;
-      case TFieldDef<R>::fkStr: TDataUtils::ReadStr(keys.ValueAt(lines[i]), record.*f.strField, f.strDefault); break;
+      case TFieldDef<R>::fkBool: ReadBoolAt(value, record.*f.boolField, f.intDefault != 0); break;
+      case TFieldDef<R>::fkInt: ReadIntAt(value, record.*f.intField, f.intDefault); break;
+      case TFieldDef<R>::fkStr: ReadStrAt(value, record.*f.strField, f.strDefault); break;
       case TFieldDef<R>::fkDrivePath:
+        // The system drive is looked up only for a default.
+        if (!value.empty()) {
+          ReadStrAt(value, record.*f.strField, {});
+          break;
+        }
         if (drive.empty()) drive = utils::GetSystemDrive();
-        TDataUtils::ReadStr(keys.ValueAt(lines[i]), record.*f.strField, drive + std::string(f.strDefault));
+        ReadStrAt(value, record.*f.strField, drive + std::string(f.strDefault));
         break;
-      case TFieldDef<R>::fkDateTime: TDataUtils::ReadDT(keys.ValueAt(lines[i]), record.*f.dtField, 0); break;
+      case TFieldDef<R>::fkDateTime: TDataUtils::ReadDT(std::string(value), record.*f.dtField, 0); break;
     }
   }
 }
@@ -228,12 +269,13 @@ void ReadOldFields(const TDataUtils& utils, R& record, std::span<const TFieldDef
   const std::vector<int> lines = keys.LinesOf(fields);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto& f = fields[i];
+    const std::string_view value = keys.ValueAt(lines[i]);
     switch (f.kind) {
-      case TFieldDef<R>::fkBool: TDataUtils::ReadBool(keys.ValueAt(lines[i]), record.*f.boolField, false); break;
-      case TFieldDef<R>::fkInt: TDataUtils::ReadInt(keys.ValueAt(lines[i]), record.*f.intField, 0); break;
+      case TFieldDef<R>::fkBool: ReadBoolAt(value, record.*f.boolField, false); break;
+      case TFieldDef<R>::fkInt: ReadIntAt(value, record.*f.intField, 0); break;
       case TFieldDef<R>::fkStr:
-      case TFieldDef<R>::fkDrivePath: TDataUtils::ReadStr(keys.ValueAt(lines[i]), record.*f.strField, {}); break;
-      case TFieldDef<R>::fkDateTime: TDataUtils::ReadDT(keys.ValueAt(lines[i]), record.*f.dtField, 0); break;
+      case TFieldDef<R>::fkDrivePath: ReadStrAt(value, record.*f.strField, {}); break;
+      case TFieldDef<R>::fkDateTime: TDataUtils::ReadDT(std::string(value), record.*f.dtField, 0); break;
     }
   }
 }

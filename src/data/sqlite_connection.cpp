@@ -403,7 +403,8 @@ class TSQLiteQuery final : public TDBQuery {
       return static_cast<int>(v);
     }
     std::int64_t AsLargeInt() const override { return ValueToInt64(Value(), FieldName()); }
-    std::string AsString() const override { return ValueToString(Value(), FieldName()); }
+    // Read where the value is kept: a row's text is copied once, into the result.
+    std::string AsString() const override { return ValueToString(q_.CurrentRef(Index()), FieldName()); }
     TDBValue Value() const override { return q_.CurrentValue(Index()); }
     void SetAsInteger(std::int64_t AValue) override { q_.SetValue(Index(), AValue); }
     void SetAsString(const std::string& AValue) override { q_.SetValue(Index(), AValue); }
@@ -421,11 +422,13 @@ class TSQLiteQuery final : public TDBQuery {
   }
   void FetchRowset();
   void DropPassedRows();
-  TDBValue CurrentValue(std::size_t index) const {
+  const TDBValue& CurrentRef(std::size_t index) const {
+    static const TDBValue kNone;
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return edit_[index];
-    if (!active_ || rows_.empty()) return std::monostate{};
+    if (!active_ || rows_.empty()) return kNone;
     return rows_[cur_][index];
   }
+  TDBValue CurrentValue(std::size_t index) const { return CurrentRef(index); }
   void SetValue(std::size_t index, TDBValue value) {
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
       throw EDatabaseError("The query is not in edit or insert mode");

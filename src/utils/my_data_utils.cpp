@@ -1,6 +1,8 @@
 #include "utils/my_data_utils.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "platform/text.h"
 #include "utils/convert.h"
@@ -37,6 +39,11 @@ bool IsHeaderLine(std::string_view trimmed) {
 }
 
 bool TryTextToBool(std::string_view text, bool* value) {
+  // The written forms, without the number reader's work.
+  if (text.size() == 1 && (text[0] == '0' || text[0] == '1')) {
+    *value = text[0] == '1';
+    return true;
+  }
   double number = 0;
   if (TryTextToFloat(text, platform::UserFormatSettings().decimalSeparator, &number)) {
     *value = number != 0;
@@ -90,27 +97,48 @@ bool TryTextToFloat(std::string_view text, char decimalSeparator, double* value)
   return true;
 }
 
+std::size_t TLineSplitter::Find(char c, std::size_t& cached) const {
+  if (looked_ && cached >= p_) return cached;
+  const void* at = std::memchr(text_.data() + p_, c, text_.size() - p_);
+  cached = at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+  return cached;
+}
+
+bool TLineSplitter::Next(std::string_view& ALine) {
+  if (p_ >= text_.size()) return false;
+  const std::size_t cr = Find('\r', cr_);
+  const std::size_t lf = Find('\n', lf_);
+  looked_ = true;
+  const std::size_t end = std::min(cr, lf);
+  ALine = text_.substr(p_, end - p_);
+  p_ = end;
+  if (p_ < text_.size() && text_[p_] == '\r') ++p_;
+  if (p_ < text_.size() && text_[p_] == '\n') ++p_;
+  return true;
+}
+
+std::string_view TMyDataUtils::SectionBody(std::string_view AText, std::string_view ASection) {
+  const std::size_t at = ASection.empty() ? std::string_view::npos : FindHeader(AText, ASection);
+  if (at == std::string_view::npos) return {};
+  std::string_view body = TrimView(AText.substr(at + ASection.size()));
+  // The body ends where the next header line starts: a line whose first
+  // byte past its blanks is '[' (values seldom hold one, so only those
+  // lines are looked at).
+  const std::size_t n = body.size();
+  for (std::size_t p = body.find('['); p != std::string_view::npos; p = body.find('[', p + 1)) {
+    std::size_t start = p;
+    while (start > 0 && !IsLineBreak(body[start - 1]) && static_cast<unsigned char>(body[start - 1]) <= 32) --start;
+    if (start > 0 && !IsLineBreak(body[start - 1])) continue;
+    std::size_t end = p;
+    while (end < n && !IsLineBreak(body[end])) ++end;
+    if (IsHeaderLine(TrimView(body.substr(start, end - start)))) return TrimView(body.substr(0, start));
+  }
+  return body;
+}
+
 std::string TMyDataUtils::GetSectionText(std::string_view AText, std::string_view ASection,
                                          bool AKeepSection) const {
-  std::string result;
-  std::size_t at = ASection.empty() ? std::string_view::npos : FindHeader(AText, ASection);
-  if (at != std::string_view::npos) {
-    // Views until the end: a record is read on every load.
-    std::string_view body = TrimView(AText.substr(at + ASection.size()));
-    // The body ends where the next header line starts.
-    const std::size_t n = body.size();
-    for (std::size_t p = 0; p < n;) {
-      std::size_t start = p;
-      while (p < n && !IsLineBreak(body[p])) ++p;
-      if (IsHeaderLine(TrimView(body.substr(start, p - start)))) {
-        body = TrimView(body.substr(0, start));
-        break;
-      }
-      if (p < n && body[p] == '\r') ++p;
-      if (p < n && body[p] == '\n') ++p;
-    }
-    result = std::string(body);
-  }
+  std::string result(SectionBody(AText, ASection));
   if (AKeepSection) result = Trim(std::string(ASection) + "\n" + result);
   return result;
 }

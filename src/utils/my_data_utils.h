@@ -11,6 +11,23 @@
 
 namespace qb::utils {
 
+// The lines of a text as TStringList::SetText splits it (at CR LF, CR or LF;
+// no empty line after a last line break), as views into the text. Each
+// line break is looked for once, however the text's lines end.
+class TLineSplitter {
+ public:
+  explicit TLineSplitter(std::string_view AText) : text_(AText) {}
+  bool Next(std::string_view& ALine);
+
+ private:
+  std::size_t Find(char c, std::size_t& cached) const;
+  std::string_view text_;
+  std::size_t p_ = 0;
+  std::size_t cr_ = 0;  // the next CR at or after p_ (or the end); 0 until looked for
+  std::size_t lf_ = 0;
+  bool looked_ = false;
+};
+
 class TMyDataUtils : public TStringList {
  public:
   TMyDataUtils() = default;  // CreateEx
@@ -21,6 +38,8 @@ class TMyDataUtils : public TStringList {
   // missing section then gives the header alone.
   std::string GetSectionText(std::string_view AText, std::string_view ASection,
                              bool AKeepSection) const;
+  // The same body as a view into the text; empty when the section is missing.
+  static std::string_view SectionBody(std::string_view AText, std::string_view ASection);
 
   // Readers: the value of the name, or the default when it is missing, empty
   // (strings) or does not parse.

@@ -295,6 +295,43 @@ TEST_F(DataItemsTest, ProblemFilesAreWrittenAgainUnderAFreshID) {
   EXPECT_EQ(FileNames(dir).size(), 5u);
 }
 
+TEST_F(DataItemsTest, AnAreaWithEveryIDTakenLeavesItsProblemFilesAsTheyAre) {
+  CurrentGroupIDs() = {1};
+  const std::string dir = LocalDir("Cabinets");
+  const fs::path host = HostOf(dir + "\\x").parent_path();
+  fs::create_directories(host);
+  for (int n = 1; n <= kSharedIDOffset; ++n)
+    qb::test::WriteFile(host / ("Cabinet-" + utils::ZeroPad(n, 5) + ".ini"), CabinetText(n, "C" + std::to_string(n)));
+  // Numbers above the offset name shared items: no local file may keep them,
+  // and no free number is left to give them.
+  PutFile(dir + "\\Cabinet-10001.ini", CabinetText(10001, "High one"));
+  PutFile(dir + "\\Cabinet-10002.ini", CabinetText(10002, "High two"));
+  PutFile(dir + "\\Misnamed.ini", CabinetText(10003, "High three"));
+  TDataItems list(itCabinet);
+  list.LoadItems(ItemFactory<TCabinetItem>());
+  ASSERT_EQ(list.Count(), kSharedIDOffset + 3);
+  EXPECT_EQ(list.GetItem("High one")->ID(), 10001);
+  EXPECT_EQ(list.GetItem("High two")->ID(), 10002);
+  EXPECT_EQ(list.GetItem("High three")->ID(), 10003);
+  EXPECT_EQ(FileNames(dir).size(), static_cast<std::size_t>(kSharedIDOffset + 3)) << "no file deleted or added";
+  EXPECT_EQ(qb::test::ReadFile(HostFile(dir + "\\Cabinet-10002.ini")), CabinetText(10002, "High two"));
+  EXPECT_EQ(qb::test::ReadFile(HostFile(dir + "\\Misnamed.ini")), CabinetText(10003, "High three"));
+  EXPECT_EQ(qb::test::ReadFile(HostFile(dir + "\\Cabinet-10000.ini")), CabinetText(10000, "C10000"));
+
+  // Once a number is free, the first problem file in list order takes it
+  // and the others still wait.
+  fs::remove(host / "Cabinet-00007.ini");
+  list.LoadItems(ItemFactory<TCabinetItem>());
+  EXPECT_EQ(list.GetItem("High one")->ID(), 7);
+  TRecCabinet moved;
+  DataUtils().TextToRecCabinet(qb::test::ReadFile(HostFile(dir + "\\Cabinet-00007.ini")), moved, true);
+  EXPECT_EQ(moved.Name, "High one");
+  EXPECT_EQ(moved.ID, 7);
+  EXPECT_FALSE(fs::exists(HostFile(dir + "\\Cabinet-10001.ini")));
+  EXPECT_EQ(qb::test::ReadFile(HostFile(dir + "\\Cabinet-10002.ini")), CabinetText(10002, "High two"));
+  EXPECT_TRUE(fs::exists(HostFile(dir + "\\Misnamed.ini")));
+}
+
 TEST_F(DataItemsTest, BadFilesAreSkippedAndKept) {
   CurrentGroupIDs() = {1};
   const std::string dir = LocalDir("Cabinets");
@@ -665,6 +702,21 @@ TEST_F(DataItemsTest, SettingsTextsOfBytesThatAreNoTextAreKeptBeforeTheyAreRepla
     EXPECT_FALSE(utils::HasBinaryBytes(text)) << "replaced by the defaults";
     EXPECT_NE(log.find("the old file is kept as " + file + ".damaged.1"), std::string::npos) << log;
   }
+}
+
+TEST_F(DataItemsTest, ASortOrderMovesEachItemOnceWhateverItNames) {
+  RunAs("Quillbox.exe");
+  CurrentGroupIDs() = {1};
+  for (int n = 1; n <= 3; ++n) PutFile(LocalDir("Cabinets") + "\\Cabinet-0000" + std::to_string(n) + ".ini",
+                                       CabinetText(n, "Local " + std::to_string(n)));
+  PutFile(SharedDir("Cabinets") + "\\Cabinet-00002.ini", CabinetText(2, "Shared 2"));
+  // Repeated numbers, numbers no item has and the first listed item named
+  // first: each item moves up once, the rest keep their order after them.
+  PutFile(LocalDir("Cabinets") + "\\User-Cabinets.txt",
+          "[Cabinet]\r\nSorted=0\r\nSortOrderIDs=10002,3,3,10002,99,0,x,1\r\n");
+  TDataItems list(itCabinet);
+  list.LoadItems(ItemFactory<TCabinetItem>());
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Shared 2", "Local 3", "Local 1", "Local 2"}));
 }
 
 // --- Database storage
