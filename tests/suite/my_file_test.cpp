@@ -83,6 +83,12 @@ TEST_F(MyFileTest, ChangesApplyToTheLinesAndSaveOnlyWhatChanged) {
 
   EXPECT_EQ(file.Add(List(), "gamma", false), "alpha\r\nBeta=2\r\ngamma\r\n");
   EXPECT_EQ(file.AddCount(), 1);
+  // Other letters fold too, even to another length ("\u212A" is the Kelvin sign).
+  Write("alpha\r\n\xC3\xA4rger\r\n\xE2\x84\xAA" "elvin\r\n");
+  EXPECT_EQ(file.Add(List(), "\xC3\x84RGER", false), "alpha\r\n\xC3\xA4rger\r\n\xE2\x84\xAA" "elvin\r\n");
+  EXPECT_EQ(file.Add(List(), "kelvin", false), "alpha\r\n\xC3\xA4rger\r\n\xE2\x84\xAA" "elvin\r\n");
+  EXPECT_EQ(file.AddCount(), 0);
+  Write("alpha\r\nBeta=2\r\ngamma\r\n");
   EXPECT_EQ(Read(), "alpha\r\nBeta=2\r\ngamma\r\n");
 
   EXPECT_EQ(file.AddByName(List(), "beta", "3", false, 0), "alpha\r\nbeta=3\r\ngamma\r\n");
