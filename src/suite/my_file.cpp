@@ -262,10 +262,11 @@ std::string TMyFile::ApplyAction(const TRecMyFile& R, const std::string& AText, 
     case eaUpdateText:
       if (R.CallBack) {
         // Written back only when the lines changed: a queue passed over is
-        // left as it is.
-        const std::string before = list.Text();
+        // left as it is. The text read is already what its lines give back.
         R.CallBack(list);
-        AChanged = list.Text() != before;
+        std::string after = list.Text();
+        AChanged = after != AText;
+        return after;
       }
       break;
     case eaLoadText:
