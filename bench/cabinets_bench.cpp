@@ -1,4 +1,4 @@
-// Cabinets: loading 1,000 cabinets next to reading their files whole, and
+// Cabinets: loading 1,000 and 10,000 cabinets next to reading their files whole, and
 // finding the cabinet of 10,000 file paths among 1,000 cabinets next to a
 // plain prefix match of each path against every cabinet folder.
 #include <benchmark/benchmark.h>
@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ TRecCabinet Cabinet(int n) {
 }
 
 struct BenchHost {
-  BenchHost() {
+  explicit BenchHost(int ACabinets) : cabinets(ACabinets) {
     std::string templ = (fs::temp_directory_path() / "qbbench-cabinets-XXXXXX").string();
     root = ::mkdtemp(templ.data());
     ::setenv("QB_HOST_ROOT", root.c_str(), 1);
@@ -54,7 +55,7 @@ struct BenchHost {
     const std::string folder = list.GetSettingsDir(false, false);
     qb::utils::ForceDirectories(folder);
     const fs::path hostFolder = qb::platform::ToHostPath(folder);
-    for (int n = 1; n <= kCabinets; ++n) {
+    for (int n = 1; n <= cabinets; ++n) {
       const fs::path file = hostFolder / ("Cabinet-" + qb::utils::ZeroPad(n, 5) + ".ini");
       std::ofstream(file, std::ios::binary) << DataUtils().RecCabinetToText(Cabinet(n));
       files.push_back(file.string());
@@ -75,33 +76,40 @@ struct BenchHost {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
+  int cabinets;
   fs::path root;
   std::vector<std::string> files;
   std::vector<std::string> paths;
   std::vector<std::string> folders;
 };
 
-BenchHost& Host() {
-  static BenchHost host;
-  return host;
+// One host at a time, of the number of cabinets asked for.
+std::unique_ptr<BenchHost> host;
+
+BenchHost& Host(int ACabinets = kCabinets) {
+  if (!host || host->cabinets != ACabinets) {
+    host.reset();
+    host = std::make_unique<BenchHost>(ACabinets);
+  }
+  return *host;
 }
 
 void BM_LoadCabinets(benchmark::State& state) {
-  Host();
+  const int count = Host(static_cast<int>(state.range(0))).cabinets;
   for (auto _ : state) {
     qb::organise::TCabinets cabs;
     cabs.LoadCabinets();
-    if (cabs.Count() != kCabinets) state.SkipWithError("not every cabinet loaded");
+    if (cabs.Count() != count) state.SkipWithError("not every cabinet loaded");
     benchmark::DoNotOptimize(cabs.Items(0));
   }
-  state.SetItemsProcessed(state.iterations() * kCabinets);
+  state.SetItemsProcessed(state.iterations() * count);
 }
 
 // The floor: the same files read whole with the operating system's calls.
 void BM_ReadSameFiles(benchmark::State& state) {
-  const auto& files = Host().files;
+  const auto& files = Host(static_cast<int>(state.range(0))).files;
   for (auto _ : state) benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
-  state.SetItemsProcessed(state.iterations() * kCabinets);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
 
 void BM_CabinetOfPath(benchmark::State& state) {
@@ -135,8 +143,12 @@ void BM_PlainPrefixMatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPaths);
 }
 
-BENCHMARK(BM_LoadCabinets)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReadSameFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Growth: each size's load next to its floor while that size's host stands.
+// 100,000 is left out while loading that many items grows worse than linearly.
+BENCHMARK(BM_LoadCabinets)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Arg(1000);
+BENCHMARK(BM_ReadSameFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Arg(1000);
+BENCHMARK(BM_LoadCabinets)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Arg(10000);
+BENCHMARK(BM_ReadSameFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Arg(10000);
 BENCHMARK(BM_CabinetOfPath)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainPrefixMatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -144,5 +156,6 @@ BENCHMARK(BM_PlainPrefixMatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
   qb::bench::RunWithRatios(argc, argv, {{"BM_LoadCabinets", "BM_ReadSameFiles"}, {"BM_CabinetOfPath", "BM_PlainPrefixMatch"}});
+  host.reset();
   return 0;
 }

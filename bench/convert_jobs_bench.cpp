@@ -1,8 +1,9 @@
 // Convert-job queues: collecting a watched folder of 10,000 files into a
 // job's queue next to a plain listing of that folder (the names alone, and
 // with the metadata a Windows listing gives per entry), and taking the next
-// input from 10 queues (nine empty ones ahead of one of 1,000 lines) next to
-// reading those queue files and durably rewriting the one taken from.
+// input from 10 queues (nine empty ones ahead of one of 1,000, 10,000 or
+// 100,000 lines) next to reading those queue files and durably rewriting the
+// one taken from.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,9 +60,23 @@ struct Jobs {
       }
       qb::utils::SaveTextFile(job->GetPathQueueList(), text);
       queueFiles.push_back(qb::platform::ToHostPath(job->GetPathQueueList()).string());
+      if (q == kQueues - 1) lastQueue = job->GetPathQueueList();
     }
     watched->Data().Enabled = false;  // its queue stays out of the takes
+    lastLines = kLines;
   }
+  // The last queue with the number of lines asked for. Only the first
+  // kLines have files: a take stops at the first line it can take and puts
+  // it back at the end, so fewer than kLines takes never reach the others.
+  void SetLastQueueLines(int lines) {
+    if (lines == lastLines) return;
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "C:\\Queue" + std::to_string(kQueues - 1) + "\\Input " + std::to_string(i) + ".pdf\r\n";
+    qb::utils::SaveTextFile(lastQueue, text);
+    lastLines = lines;
+  }
+  std::string lastQueue;
+  int lastLines = 0;
   TConvertJob* MakeJob(const std::string& name, const std::string& source, int priority) {
     qb::organise::TRecConvertJob r = qb::organise::DefaultConvertJobRecord();
     r.Name = name;
@@ -132,6 +147,7 @@ void BM_ListFolderWithAttributes(benchmark::State& state) {
 }
 
 void BM_TakeNextInput(benchmark::State& state) {
+  Host().SetLastQueueLines(static_cast<int>(state.range(0)));
   TConvertJobs& jobs = Host().list;
   for (auto _ : state) {
     int count = 0;
@@ -146,6 +162,7 @@ void BM_TakeNextInput(benchmark::State& state) {
 
 // The floor: the ten queue files read whole.
 void BM_ReadQueueFiles(benchmark::State& state) {
+  Host().SetLastQueueLines(static_cast<int>(state.range(0)));
   const auto& files = Host().queueFiles;
   for (auto _ : state) benchmark::DoNotOptimize(qb::bench::ReadFilesWhole(files));
 }
@@ -153,6 +170,7 @@ void BM_ReadQueueFiles(benchmark::State& state) {
 // The floor of a take: the ten queue files read whole and the one taken
 // from written again durably, one line shorter.
 void BM_ReadQueuesRewriteOne(benchmark::State& state) {
+  Host().SetLastQueueLines(static_cast<int>(state.range(0)));
   const auto& files = Host().queueFiles;
   const fs::path last = files.back();
   const qb::bench::DurableFolder folder(last.parent_path().string());
@@ -168,9 +186,17 @@ void BM_ReadQueuesRewriteOne(benchmark::State& state) {
 BENCHMARK(BM_CollectFolderIntoQueue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ListFolderWithAttributes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_TakeNextInput)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadQueueFiles)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReadQueuesRewriteOne)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Each queue size's take next to its floors; a fixed number of takes, fewer
+// than the lines that have files.
+BENCHMARK(BM_TakeNextInput)->Unit(benchmark::kMillisecond)->Arg(1000)->Iterations(400);
+BENCHMARK(BM_ReadQueueFiles)->Unit(benchmark::kMillisecond)->Arg(1000)->Iterations(400);
+BENCHMARK(BM_ReadQueuesRewriteOne)->Unit(benchmark::kMillisecond)->Arg(1000)->Iterations(400);
+BENCHMARK(BM_TakeNextInput)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(200);
+BENCHMARK(BM_ReadQueueFiles)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(200);
+BENCHMARK(BM_ReadQueuesRewriteOne)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(200);
+BENCHMARK(BM_TakeNextInput)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(40);
+BENCHMARK(BM_ReadQueueFiles)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(40);
+BENCHMARK(BM_ReadQueuesRewriteOne)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(40);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Reading and writing the common settings text (the largest settings record)
 // next to the plain floor: copying the same bytes in memory and writing and
-// reading them as a file.
+// reading them as a file; 1,000, 10,000 and 100,000 records for growth.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -70,6 +70,39 @@ void BM_PlainStringCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainStringCopy);
 
+// Growth: a number of records written and read back, next to copying as
+// many texts of the same size.
+void BM_COMDataToTextRounds(benchmark::State& state) {
+  TCOMData record = SampleRecord();
+  for (auto _ : state)
+    for (int64_t i = 0; i < state.range(0); ++i) benchmark::DoNotOptimize(DataUtils().COMDataToText(record));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_COMDataToTextRounds)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TextToCOMDataRounds(benchmark::State& state) {
+  const std::string& text = SampleText();
+  TCOMData record;
+  for (auto _ : state)
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      DataUtils().TextToCOMData(text, record);
+      benchmark::DoNotOptimize(record);
+    }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TextToCOMDataRounds)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PlainStringCopyRounds(benchmark::State& state) {
+  const std::string& text = SampleText();
+  for (auto _ : state)
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      std::string copy = text;
+      benchmark::DoNotOptimize(copy);
+    }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainStringCopyRounds)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 std::filesystem::path BenchFile() {
   return std::filesystem::temp_directory_path() / "qb_settings_text_bench.ini";
 }
@@ -106,6 +139,9 @@ BENCHMARK(BM_PlainFileRead);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qb::bench::RunWithRatios(argc, argv, {{"BM_COMDataToText", "BM_PlainStringCopy"}, {"BM_TextToCOMData", "BM_PlainStringCopy"}});
+  qb::bench::RunWithRatios(argc, argv, {{"BM_COMDataToText", "BM_PlainStringCopy"},
+                                   {"BM_TextToCOMData", "BM_PlainStringCopy"},
+                                   {"BM_COMDataToTextRounds", "BM_PlainStringCopyRounds"},
+                                   {"BM_TextToCOMDataRounds", "BM_PlainStringCopyRounds"}});
   return 0;
 }

@@ -587,7 +587,10 @@ TRecInput TConvertJob::GetNextInputInQueue(bool AHasSingleThreadProcess, int& AC
   FQueueCount = 0;
   FQueueModified = false;
   const std::string queue = GetPathQueueList();
-  if (utils::FileExists(queue)) {
+  // An empty queue has nothing to take and nothing to write back: one look
+  // at its size settles it, without its lock. Its writers replace it whole,
+  // so it is either still empty or already holds whole lines.
+  if (utils::GetFileSize(queue) > 0 && utils::FileExists(queue)) {
     suite::TMyFile file;
     file.Update(queue, [this](utils::TStringList& lines) { QueueTake(lines); });
     NoteUnsaved(file, queue);

@@ -138,6 +138,8 @@ void AppendUtf8(char32_t c, std::string* out) {
 
 // By table: each character of the UTF-8 text (a bad sequence is one U+FFFD,
 // as ICU reads it) to its byte; lossy when the byte reads back as another.
+std::size_t AsciiRun(std::string_view bytes);
+
 std::string TableFromUtf8(const SingleBytePage& table, std::string_view text, bool* lossy) {
   std::string out;
   out.reserve(text.size());
@@ -145,8 +147,10 @@ std::string TableFromUtf8(const SingleBytePage& table, std::string_view text, bo
   const auto length = static_cast<std::int32_t>(text.size());
   bool lost = false;
   for (std::int32_t i = 0; i < length;) {
-    if (s[i] < 0x80) {  // ASCII stays (the tables' maker checks it)
-      out.push_back(static_cast<char>(s[i++]));
+    if (s[i] < 0x80) {  // ASCII stays (the tables' maker checks it), a run at a time
+      const std::size_t run = AsciiRun(text.substr(static_cast<std::size_t>(i)));
+      out.append(text.data() + i, run);
+      i += static_cast<std::int32_t>(run);
       continue;
     }
     UChar32 c;

@@ -1,6 +1,8 @@
 #include "suite/my_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -140,12 +142,50 @@ void TrimList(utils::TStringList& AList, std::int32_t AMax, bool AMoveToTop) {
   while (!AList.Empty() && AList.Count() > AMax) AList.Delete(AMoveToTop ? AList.Count() - 1 : 0);
 }
 
+// Whether a line of text (each ended by CR LF) equals line, ignoring case
+// as a string list's IndexOf does.
+bool HasLine(std::string_view text, std::string_view line) {
+  const auto ascii = [](std::string_view s) {
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&word, s.data() + i, 8);
+      if (word & 0x8080808080808080ULL) return false;
+    }
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  // ASCII letters fold to one byte; other letters may fold to another length.
+  const bool sameLengthOnly = ascii(line) && ascii(text);
+  for (std::size_t p = 0; p < text.size();) {
+    std::size_t end = text.find("\r\n", p);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view candidate = text.substr(p, end - p);
+    const bool mayMatch = candidate.size() == line.size() || !sameLengthOnly;
+    if (mayMatch && pf::SameTextI(candidate, line)) return true;
+    p = end + 2;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string TMyFile::ApplyAction(const TRecMyFile& R, const std::string& AText, bool& AChanged) {
   FAddCount = 0;
   AChanged = false;
   if (R.Action == eaLoadText) return AText;
+  // The commonest change, one line added, is looked for in the text itself:
+  // the text was read with every line ended by CR LF, so it is already what
+  // a list of its lines would give back, and a big list is not split and
+  // joined again for one line.
+  if (R.Action == eaAddText && !R.ReplaceText) {
+    if (HasLine(AText, R.Text)) return AText;
+    std::string result;
+    result.reserve(AText.size() + R.Text.size() + 2);
+    result.append(AText).append(R.Text).append("\r\n");
+    ++FAddCount;
+    AChanged = true;
+    return result;
+  }
   utils::TStringList list;
   list.SetText(AText);
   switch (R.Action) {
@@ -222,10 +262,11 @@ std::string TMyFile::ApplyAction(const TRecMyFile& R, const std::string& AText, 
     case eaUpdateText:
       if (R.CallBack) {
         // Written back only when the lines changed: a queue passed over is
-        // left as it is.
-        const std::string before = list.Text();
+        // left as it is. The text read is already what its lines give back.
         R.CallBack(list);
-        AChanged = list.Text() != before;
+        std::string after = list.Text();
+        AChanged = after != AText;
+        return after;
       }
       break;
     case eaLoadText:

@@ -2,6 +2,8 @@
 #include "utils/damaged_files.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "platform/text.h"
@@ -80,11 +82,29 @@ std::string KeepDamagedCopy(const std::string& AFileName) {
 }
 
 bool HasBinaryBytes(std::string_view ABytes) {
-  for (const char ch : ABytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x1A) return true;
-    if (c == 0x7F) return true;
+  const auto binary = [](unsigned char c) {
+    return (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x1A) || c == 0x7F;
+  };
+  // Eight bytes at a time (lists are read whole on every change): each
+  // byte's mark is the high bit of a mask, exact, with no carry between bytes.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto equal = [](std::uint64_t word, unsigned char byte) {
+    const std::uint64_t x = word ^ (kOnes * byte);
+    return ~(((x & kLow7) + kLow7) | x) & kHighs;
+  };
+  std::size_t p = 0;
+  for (; p + 8 <= ABytes.size(); p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, ABytes.data() + p, 8);
+    const std::uint64_t below20 = ~(((word & kLow7) + kOnes * 0x60) | word) & kHighs;
+    std::uint64_t bad = equal(word, 0x7F);
+    if (below20) bad |= below20 & ~(equal(word, '\t') | equal(word, '\r') | equal(word, '\n') | equal(word, 0x1A));
+    if (bad) return true;
   }
+  for (; p < ABytes.size(); ++p)
+    if (binary(static_cast<unsigned char>(ABytes[p]))) return true;
   return false;
 }
 

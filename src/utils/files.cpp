@@ -2,7 +2,9 @@
 #include "utils/files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -48,28 +50,43 @@ bool ReadWholeFile(const std::string& fileName, std::string* bytes) {
 // Every line ended by CR LF, as a string list's lines give the text back:
 // CR LF, a lone CR and a lone LF each end a line, and so does the text's end.
 // Text already in that form (what the suite writes) is taken as it is.
-// Whether every CR is followed by LF and every LF follows a CR, and the text
-// ends with a line break (or is empty): found line by line with memchr, which
-// looks at many bytes per step.
-bool HasWindowsLineBreaks(std::string_view text) {
-  if (text.empty()) return true;
-  if (!text.ends_with("\r\n")) return false;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    if (cr == nullptr) return false;  // never: the text ends with CR LF
-    if (std::memchr(p, '\n', static_cast<std::size_t>(cr - p)) != nullptr) return false;
-    if (cr + 1 == end || cr[1] != '\n') return false;
-    p = cr + 2;
+// Whether every CR and LF of text stands in a CR LF pair and the text ends
+// with one (or is empty). Looked at eight bytes at a time: a byte's mark is
+// the high bit of a mask, and each CR's mark moved one byte on must be an
+// LF's.
+bool EveryBreakIsCrLf(std::string_view text) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::size_t n = text.size();
+  if (n == 0) return true;
+  if (n < 2 || text[n - 2] != '\r' || text[n - 1] != '\n') return false;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto marks = [](std::uint64_t word, unsigned char byte) {  // exact: no carry between bytes
+    const std::uint64_t x = word ^ (kOnes * byte);
+    return ~(((x & kLow7) + kLow7) | x) & kHighs;
+  };
+  std::uint64_t carried = 0;  // an LF is due in the next byte
+  std::size_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + p, 8);
+    const std::uint64_t cr = marks(word, '\r');
+    if (marks(word, '\n') != ((cr << 8) | carried)) return false;
+    carried = (cr >> 56) & 0x80;
   }
-  return true;
+  bool due = carried != 0;
+  for (; p < n; ++p) {
+    if (due != (text[p] == '\n')) return false;
+    due = text[p] == '\r';
+  }
+  return !due;
 }
 
 std::string WithWindowsLineBreaks(std::string text) {
   const std::size_t n = text.size();
   const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-  if (HasWindowsLineBreaks(text)) return text;
+  if (EveryBreakIsCrLf(text)) return text;
   std::string out;
   out.reserve(n + n / 8 + 2);
   for (std::size_t p = 0; p < n;) {
@@ -85,9 +102,7 @@ std::string WithWindowsLineBreaks(std::string text) {
 }
 
 std::string EncodeText(const std::string& text) {
-  TStringList lines;
-  lines.SetText(text);
-  const std::string body = lines.Text();
+  const std::string body = WithWindowsLineBreaks(text);
   bool lossy = false;
   std::string ansi = pf::Utf8ToAnsi(body, &lossy);
   if (!lossy) return ansi;

@@ -11,6 +11,7 @@
 
 #include "host_fixture.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "utils/files.h"
 
 namespace qb::suite {
@@ -83,6 +84,18 @@ TEST_F(MyFileTest, ChangesApplyToTheLinesAndSaveOnlyWhatChanged) {
 
   EXPECT_EQ(file.Add(List(), "gamma", false), "alpha\r\nBeta=2\r\ngamma\r\n");
   EXPECT_EQ(file.AddCount(), 1);
+  // Other letters are compared as the system ignores case, even where that
+  // folds them to another length ("\u212A", the Kelvin sign, folds to "k"
+  // with Unicode's folding; Windows keeps it apart).
+  const std::string kelvin = "\xE2\x84\xAA" "elvin";
+  Write("alpha\r\n\xC3\xA4rger\r\n" + kelvin + "\r\n");
+  EXPECT_EQ(file.Add(List(), "\xC3\x84RGER", false), "alpha\r\n\xC3\xA4rger\r\n" + kelvin + "\r\n");
+  EXPECT_EQ(file.AddCount(), 0);
+  const bool same = platform::SameTextI(kelvin, "kelvin");
+  EXPECT_EQ(file.Add(List(), "kelvin", false),
+            "alpha\r\n\xC3\xA4rger\r\n" + kelvin + "\r\n" + (same ? "" : "kelvin\r\n"));
+  EXPECT_EQ(file.AddCount(), same ? 0 : 1);
+  Write("alpha\r\nBeta=2\r\ngamma\r\n");
   EXPECT_EQ(Read(), "alpha\r\nBeta=2\r\ngamma\r\n");
 
   EXPECT_EQ(file.AddByName(List(), "beta", "3", false, 0), "alpha\r\nbeta=3\r\ngamma\r\n");

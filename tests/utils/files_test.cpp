@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/shell_link.h"
 #include "platform/text.h"
+#include "utils/damaged_files.h"
 #include "utils/files.h"
 #include "utils/string_list.h"
 
@@ -78,6 +79,8 @@ TEST_F(FilesTest, LoadTextFileGivesTheLinesAStringListGives) {
       "\xEF\xBB\xBF" "a\nb\r\n",
       // Texts that end with CR LF but break a line otherwise somewhere.
       "\r\n\r\n", "a\r\nb\nc\r\n", "a\rb\r\n", "\na\r\n", "a\r\n\r\r\n", "a\n\r\n",
+      // Breaks at the edges of the eight-byte steps the check takes.
+      "1234567\r\n", "1234567\r\nabcdefg\n", "abcdefg\r\rxyz\r\n", "12345678\n\r\n", "123456\r\n\r\n1234567\r",
   };
   // Sizes about the reading buffer's and the line breaks at its edges.
   for (std::size_t size : {65535u, 65536u, 65537u, 65536u * 3 + 1}) {
@@ -101,6 +104,21 @@ TEST_F(FilesTest, LoadTextFileGivesTheLinesAStringListGives) {
     std::string text = "stale";
     ASSERT_TRUE(LoadTextFile(W("C:\\" + name), text)) << i;
     EXPECT_EQ(text, lines.Text()) << "case " << i << " of " << corpus[i].size() << " bytes";
+  }
+}
+
+// A text of binary bytes is told apart byte for byte, wherever the byte
+// stands among the eight-byte steps the check takes.
+TEST_F(FilesTest, BinaryBytesAreFoundWhereverTheyStand) {
+  const auto binary = [](unsigned char c) {
+    return (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x1A) || c == 0x7F;
+  };
+  for (int byte = 0; byte < 0x100; ++byte) {
+    for (std::size_t at : {0u, 5u, 7u, 8u, 15u, 16u, 18u}) {
+      std::string text = "line one\r\nline\ttwo";
+      text.insert(at, 1, static_cast<char>(byte));
+      EXPECT_EQ(HasBinaryBytes(text), binary(static_cast<unsigned char>(byte))) << "byte " << byte << " at " << at;
+    }
   }
 }
 

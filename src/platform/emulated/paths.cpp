@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -15,6 +17,7 @@
 
 #include "platform/emulated/files_internal.h"
 #include "platform/emulated/host.h"
+#include "platform/emulated/host_internal.h"
 #include "platform/text.h"
 
 namespace qb::platform {
@@ -22,10 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const fs::path& p) {
+bool Exists(const char* p) {
   struct stat st;
-  return ::lstat(p.c_str(), &st) == 0;
+  return ::lstat(p, &st) == 0;
 }
+bool Exists(const fs::path& p) { return Exists(p.c_str()); }
+bool Exists(const std::string& p) { return Exists(p.c_str()); }
 
 std::string FoldAscii(std::string_view name) {
   std::string out(name);
@@ -49,12 +54,12 @@ class FolderNames {
 
   // Whether dir's names are known; *found is then the entry matching name
   // ignoring ASCII case, or empty.
-  bool Lookup(const fs::path& dir, const struct stat& st, const std::string& name, std::string* found) {
+  bool Lookup(const std::string& dir, const struct stat& st, const std::string& name, std::string* found) {
     std::lock_guard lock(mutex_);
     Adopt();
     if (fd_ < 0) return false;
     Drain();
-    auto it = folders_.find(dir.native());
+    auto it = folders_.find(dir);
     if (it == folders_.end()) return false;
     // The path may now lead to another folder (it or a parent was renamed).
     if (it->second.dev != st.st_dev || it->second.ino != st.st_ino) {
@@ -68,13 +73,13 @@ class FolderNames {
   }
 
   // Scans dir for name; keeps the folder's names when it is big.
-  std::string Scan(const fs::path& dir, const struct stat& st, const std::string& name) {
+  std::string Scan(const std::string& dir, const struct stat& st, const std::string& name) {
     std::size_t entries = 0;
     const std::string first = List(dir, name, &entries, nullptr);
     if (entries < kWorthKeeping) return first;
     std::lock_guard lock(mutex_);
     Adopt();
-    if (folders_.size() >= kMaxFolders || folders_.count(dir.native())) return first;
+    if (folders_.size() >= kMaxFolders || folders_.count(dir)) return first;
     // One queue a process, opened only when a folder is worth it: the
     // number of queues a user may have is small.
     if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -86,8 +91,8 @@ class FolderNames {
     // Listed again after the watch, so nothing changed in between goes unseen.
     Folder folder{wd, st.st_dev, st.st_ino, {}};
     const std::string found = List(dir, name, &entries, &folder.byFolded);
-    byWatch_[wd] = dir.native();
-    folders_[dir.native()] = std::move(folder);
+    byWatch_[wd] = dir;
+    folders_[dir] = std::move(folder);
     return found;
   }
 
@@ -102,7 +107,7 @@ class FolderNames {
 
   // The entry matching name ignoring ASCII case (empty when none), the
   // number of entries, and when asked every name by its folded form.
-  static std::string List(const fs::path& dir, const std::string& name, std::size_t* entries, Names* names) {
+  static std::string List(const std::string& dir, const std::string& name, std::size_t* entries, Names* names) {
     std::string first;
     *entries = 0;
     if (DIR* d = ::opendir(dir.c_str())) {
@@ -185,15 +190,108 @@ FolderNames& KnownFolders() {
   return *names;
 }
 
+// The entry of folder dir (st its status) whose name equals name ignoring
+// ASCII case, once the exact name is known to be missing; dir/name when none.
+std::string FollowMissing(const std::string& dir, const struct stat& st, const std::string& name) {
+  std::string found;
+  if (!KnownFolders().Lookup(dir, st, name, &found)) found = KnownFolders().Scan(dir, st, name);
+  std::string result = dir;
+  if (result.empty() || result.back() != '/') result += '/';
+  result += found.empty() ? name : found;
+  return result;
+}
+
 // The entry of dir whose name equals name ignoring ASCII case, exact name first.
 fs::path Follow(const fs::path& dir, const std::string& name) {
   fs::path exact = dir / name;
   if (Exists(exact)) return exact;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return exact;
-  std::string found;
-  if (!KnownFolders().Lookup(dir, st, name, &found)) found = KnownFolders().Scan(dir, st, name);
-  return found.empty() ? exact : dir / found;
+  return FollowMissing(dir.native(), st, name);
+}
+
+// Folders whose spelling differs from the names on disk in letter case,
+// each with the host folder it was resolved to, so that a file about to be
+// made in one is not preceded by a walk of every folder above it. An entry
+// is checked on every use, against this process's changes and any other's
+// alike: its folder must still exist, and at each component spelled in
+// another case the exact spelling must still be missing (an exact name
+// always wins). A failed check resolves the path again from the start.
+class ResolvedFolders {
+ public:
+  static constexpr std::size_t kMaxEntries = 512;
+
+  // The host folder the spelled folder resolves to, with its status, when
+  // a kept entry still holds.
+  bool Find(const std::string& spelled, std::string* host, struct stat* st) {
+    Entry entry;
+    {
+      std::lock_guard lock(mutex_);
+      if (entries_.empty()) return false;
+      auto it = entries_.find(spelled);
+      if (it == entries_.end()) return false;
+      entry = it->second;
+    }
+    if (Holds(spelled, entry, st)) {
+      *host = entry.host;
+      return true;
+    }
+    std::lock_guard lock(mutex_);
+    entries_.erase(spelled);
+    return false;
+  }
+
+  // Keeps a folder resolved by a full walk (host exists and is a folder).
+  void Keep(const std::string& spelled, const std::string& host) {
+    if (spelled.size() != host.size() || spelled == host) return;
+    Entry entry;
+    entry.host = host;
+    // Where a component's spelling differs, what to check is missing: the
+    // exact spelling under the resolved folders above it.
+    for (std::size_t i = 0; i < spelled.size(); ++i) {
+      if (spelled[i] == host[i]) continue;
+      std::size_t end = spelled.find('/', i);
+      if (end == std::string::npos) end = spelled.size();
+      const std::size_t start = host.rfind('/', i) + 1;
+      entry.exactMissing.push_back(host.substr(0, start) + spelled.substr(start, end - start));
+      i = end;
+    }
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[spelled] = std::move(entry);
+  }
+
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  struct Entry {
+    std::string host;
+    std::vector<std::string> exactMissing;
+  };
+
+  static bool Holds(const std::string& spelled, const Entry& entry, struct stat* st) {
+    if (entry.host.size() != spelled.size()) return false;
+    if (::stat(entry.host.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) return false;
+    struct stat other;
+    for (const auto& exact : entry.exactMissing)
+      if (::lstat(exact.c_str(), &other) == 0 || errno != ENOENT) return false;
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+ResolvedFolders& KnownResolutions() {
+  static auto* folders = [] {
+    auto* made = new ResolvedFolders;  // kept for the process, as the names above
+    emu::OnHostReset([made] { made->Clear(); });
+    return made;
+  }();
+  return *folders;
 }
 
 // The first `fixed` components (a UNC path's server and share) are its root:
@@ -258,6 +356,33 @@ struct SplitPath {
   std::vector<std::string> parts;
 };
 
+// The host root as text, held between resets: every path is mapped through
+// here, and the root's path object is costly to copy each time.
+std::string HostRootText() {
+  static std::mutex mutex;
+  static std::string cached;
+  static std::uint64_t resets = 0;
+  static const bool hooked = [] {
+    emu::OnHostReset([] {
+      std::lock_guard lock(mutex);
+      cached.clear();
+      ++resets;
+    });
+    return true;
+  }();
+  static_cast<void>(hooked);
+  std::uint64_t seen = 0;
+  {
+    std::lock_guard lock(mutex);
+    if (!cached.empty()) return cached;
+    seen = resets;
+  }
+  std::string root = HostRoot().native();
+  std::lock_guard lock(mutex);
+  if (seen == resets) cached = root;  // a reset meanwhile may have moved the root
+  return root;
+}
+
 SplitPath Split(std::string_view windowsPath) {
   std::string path(windowsPath);
   for (char& c : path)
@@ -273,10 +398,10 @@ SplitPath Split(std::string_view windowsPath) {
     rest = std::string_view(path).substr(2);
   } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
-    split.base = letter == 'z' ? std::string("/") : HostRoot().native() + "/drive_" + letter;
+    split.base = letter == 'z' ? std::string("/") : HostRootText() + "/drive_" + letter;
     rest = std::string_view(path).substr(2);
   } else {
-    split.base = HostRoot().native() + "/drive_c";
+    split.base = HostRootText() + "/drive_c";
     rest = path;
   }
   split.parts = SplitComponents(rest, unc ? 2 : 0);
@@ -285,14 +410,16 @@ SplitPath Split(std::string_view windowsPath) {
 
 // The components joined as spelled, built as one string (appending path by
 // path re-splits the whole path each time).
-std::string Spelled(const SplitPath& split) {
+std::string Spelled(const SplitPath& split, std::size_t count) {
   std::string text = split.base;
-  for (const auto& part : split.parts) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (text.empty() || text.back() != '/') text += '/';
-    text += part;
+    text += split.parts[i];
   }
   return text;
 }
+
+std::string Spelled(const SplitPath& split) { return Spelled(split, split.parts.size()); }
 
 }  // namespace
 
@@ -319,14 +446,15 @@ std::string emu::SpelledHostPath(std::string_view windowsPath) {
   return Spelled(Split(windowsPath));
 }
 
-fs::path ToHostPath(std::string_view windowsPath) {
-  const SplitPath split = Split(windowsPath);
-  // Most paths are spelled as they stand on disk: one look settles them.
-  fs::path exact = Spelled(split);
-  if (!split.parts.empty() && Exists(exact)) return exact;
+namespace {
+
+// The components walked one by one from the base, each in the letter case
+// found on disk; past the first missing one they stay as spelled.
+fs::path Walk(const SplitPath& split, std::size_t count) {
   fs::path result = split.base;
   bool following = Exists(split.base);
-  for (const auto& part : split.parts) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& part = split.parts[i];
     if (following) {
       result = Follow(result, part);
       following = Exists(result);
@@ -335,6 +463,33 @@ fs::path ToHostPath(std::string_view windowsPath) {
     }
   }
   return result;
+}
+
+}  // namespace
+
+fs::path ToHostPath(std::string_view windowsPath) {
+  const SplitPath split = Split(windowsPath);
+  // Most paths are spelled as they stand on disk: one look settles them.
+  std::string exact = Spelled(split);
+  if (split.parts.empty() || Exists(exact)) return exact;
+  // A name still missing, often a file about to be made: its folder settles
+  // it, looked at as spelled, or as it was resolved before.
+  const std::string& name = split.parts.back();
+  std::string folder = Spelled(split, split.parts.size() - 1);
+  struct stat st;
+  if (std::string kept; KnownResolutions().Find(folder, &kept, &st)) {
+    folder = std::move(kept);
+  } else {
+    // The folder as spelled: every folder above it is then as spelled too.
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FollowMissing(folder, st, name);
+    const fs::path walked = Walk(split, split.parts.size() - 1);
+    if (::stat(walked.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return walked / name;
+    KnownResolutions().Keep(folder, walked.native());
+    folder = walked.native();
+  }
+  std::string inFolder = folder + '/' + name;
+  if (Exists(inFolder)) return inFolder;
+  return FollowMissing(folder, st, name);
 }
 
 std::string ToWindowsPath(const fs::path& hostPath) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "host_fixture.h"
 #include "platform/emulated/files_internal.h"
 #include "platform/emulated/host.h"
+#include "platform/files.h"
 
 namespace qb::platform {
 namespace {
@@ -108,6 +113,102 @@ TEST_F(PathsTest, TwoHostsShareOneUncRoot) {
   EXPECT_EQ(test::ReadFile(ToHostPath("\\\\SERVER\\Share\\FROM-A.txt")), "A");
   EXPECT_EQ(ToHostPath("C:\\x"), hostB / "drive_c/x");
   SetHostRoot(hostA);
+}
+
+}  // namespace
+}  // namespace qb::platform
+
+namespace qb::platform {
+namespace {
+
+// Runs fn in a forked child process: another process of the host.
+int InChild(const std::function<bool()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(fn() ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file about to be made in a folder spelled in another letter case: the
+// folder's resolution is kept, and every change this process makes to the
+// folders on the way must show in the very next mapping, exact names first.
+TEST_F(PathsTest, KeptFolderResolutionsFollowThisProcesssChanges) {
+  namespace fs = std::filesystem;
+  const fs::path c = root_ / "drive_c";
+  ASSERT_TRUE(CreateDirectory("C:\\Data"));
+  ASSERT_TRUE(CreateDirectory("C:\\Data\\Sub"));
+  const char* kNew = "C:\\DATA\\SUB\\new.txt";
+  struct Step {
+    const char* what;
+    std::function<bool()> change;
+    fs::path expected;
+  } steps[] = {
+      {"first mapping", [] { return true; }, c / "Data/Sub/new.txt"},
+      {"mapped again", [] { return true; }, c / "Data/Sub/new.txt"},
+      {"the file made", [] { return CloseFileHandle(CreateFile("C:\\Data\\Sub\\NEW.TXT", access::kGenericWrite, 0, disposition::kCreateNew)); },
+       c / "Data/Sub/NEW.TXT"},
+      {"the file deleted", [] { return DeleteFile("C:\\Data\\Sub\\NEW.TXT"); }, c / "Data/Sub/new.txt"},
+      {"a folder above renamed", [] { return MoveFile("C:\\Data", "C:\\Elsewhere"); }, c / "DATA/SUB/new.txt"},
+      {"renamed back", [] { return MoveFile("C:\\Elsewhere", "C:\\Data"); }, c / "Data/Sub/new.txt"},
+      // Not through the host's calls: they would find "Data", as Windows does.
+      {"the exact spelling made above", [&] { return fs::create_directory(c / "DATA"); }, c / "DATA/SUB/new.txt"},
+      {"and below it", [] { return CreateDirectory("C:\\DATA\\SUB"); }, c / "DATA/SUB/new.txt"},
+      {"both deleted", [] { return RemoveDirectory("C:\\DATA\\SUB") && RemoveDirectory("C:\\DATA"); },
+       c / "Data/Sub/new.txt"},
+      {"the folder deleted", [] { return RemoveDirectory("C:\\Data\\Sub"); }, c / "Data/SUB/new.txt"},
+      {"made again in another case", [] { return CreateDirectory("C:\\Data\\sUB"); }, c / "Data/sUB/new.txt"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(step.change()) << step.what;
+    EXPECT_EQ(ToHostPath(kNew), step.expected) << step.what;
+  }
+}
+
+// The same, with the changes made by another process: a second host whose
+// UNC tree is the same folder.
+TEST_F(PathsTest, KeptFolderResolutionsFollowAnotherHostsChanges) {
+  namespace fs = std::filesystem;
+  const fs::path shared = root_ / "network";
+  const fs::path hostB = root_ / "second-host";
+  SetHostSetting("UncRoot", shared.string());
+  fs::create_directories(shared / "server/share/Docs/Year");
+  const fs::path share = shared / "server/share";
+  const char* kNew = "\\\\server\\share\\DOCS\\YEAR\\scan.pdf";
+  EXPECT_EQ(ToHostPath(kNew), share / "Docs/Year/scan.pdf");
+  const fs::path ownRoot = root_;
+  // Each change is made by a child process mapping the paths on host B.
+  const auto onHostB = [&](std::function<bool()> change) {
+    return InChild([&] {
+      SetHostRoot(hostB);
+      SetHostSetting("UncRoot", shared.string());
+      return change();
+    });
+  };
+  struct Step {
+    const char* what;
+    std::function<bool()> change;
+    fs::path expected;
+  } steps[] = {
+      {"a folder above renamed", [] { return MoveFile("\\\\server\\share\\Docs", "\\\\server\\share\\Old"); },
+       share / "DOCS/YEAR/scan.pdf"},
+      {"another made in its place, in the exact case",
+       [] { return CreateDirectory("\\\\server\\share\\DOCS") && CreateDirectory("\\\\server\\share\\DOCS\\YEAR"); },
+       share / "DOCS/YEAR/scan.pdf"},
+      {"that one deleted, the first renamed back in another case",
+       [] {
+         return RemoveDirectory("\\\\server\\share\\DOCS\\YEAR") && RemoveDirectory("\\\\server\\share\\DOCS") &&
+                MoveFile("\\\\server\\share\\Old", "\\\\server\\share\\docs");
+       },
+       share / "docs/Year/scan.pdf"},
+      {"the last folder deleted", [] { return RemoveDirectory("\\\\server\\share\\docs\\Year"); },
+       share / "docs/YEAR/scan.pdf"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(onHostB(step.change), 0) << step.what;
+    ASSERT_EQ(HostRoot(), ownRoot);
+    EXPECT_EQ(ToHostPath(kNew), step.expected) << step.what;
+  }
 }
 
 }  // namespace
