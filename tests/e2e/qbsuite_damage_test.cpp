@@ -93,16 +93,38 @@ class QbsuiteDamageTest : public HostFixture {
       const std::string bad = d.apply(good);
       ASSERT_NE(bad, good);
       WriteFile(file, bad);
-      EXPECT_EQ(Checked()[name], store);
-      EXPECT_EQ(lastCheckExit_, 1);
-      EXPECT_TRUE(ReadFile(file) == bad) << "check changes nothing";
-      Checked({"--repair"});
-      EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
-      EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
-      EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
-      fs::remove(file.string() + ".damaged.1");
-      WriteFile(file, good);
+      ExpectCheckFindsAndRepairs(file, bad, good, name, store);
     }
+  }
+  // `file` holds `bad`: `check` names it and changes nothing, `--repair` keeps
+  // the bytes and leaves nothing damaged, after which `readAfter` (if given)
+  // succeeds; then `good` goes back.
+  void ExpectCheckFindsAndRepairs(const fs::path& file, const std::string& bad, const std::string& good,
+                                  const std::string& name, const std::string& store,
+                                  const std::vector<std::string>& readAfter = {}) {
+    EXPECT_EQ(Checked()[name], store);
+    EXPECT_EQ(lastCheckExit_, 1);
+    EXPECT_TRUE(ReadFile(file) == bad) << "check changes nothing";
+    Checked({"--repair"});
+    EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
+    EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
+    if (!readAfter.empty()) {
+      const ProcessResult after = Suite(readAfter);
+      EXPECT_EQ(after.exitCode, 0) << after.err;
+    }
+    EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
+    fs::remove(file.string() + ".damaged.1");
+    WriteFile(file, good);
+  }
+  // What can happen to a SQLite file.
+  static std::vector<Damage> DatabaseDamages() {
+    return {
+        {"cut", [](const std::string& s) { return s.substr(0, s.size() / 2 + 100); }},
+        {"emptied", [](const std::string&) { return std::string(); }},
+        {"random bytes", [](const std::string&) { return RandomBytes(8192); }},
+        {"bad header", [](const std::string& s) { return "SQLite format 2" + s.substr(15); }},
+        {"broken page", [](const std::string& s) { return s.substr(0, 4096) + RandomBytes(4096) + s.substr(8192); }},
+    };
   }
   std::map<std::string, std::string> env_;
   json lastCheck_;
@@ -210,14 +232,7 @@ TEST_F(QbsuiteDamageTest, ApplicationDatabaseDamageIsNamedNotTakenForAMissingSha
   const fs::path file = DataRoot() / "Application.mdb";
   const std::string good = ReadFile(file);
   ASSERT_GT(good.size(), 4096u);
-  const Damage damages[] = {
-      {"cut", [](const std::string& s) { return s.substr(0, s.size() / 2 + 100); }},
-      {"emptied", [](const std::string&) { return std::string(); }},
-      {"random bytes", [](const std::string&) { return RandomBytes(8192); }},
-      {"bad header", [](const std::string& s) { return "SQLite format 2" + s.substr(15); }},
-      {"broken page", [](const std::string& s) { return s.substr(0, 4096) + RandomBytes(4096) + s.substr(8192); }},
-  };
-  for (const auto& d : damages) {
+  for (const auto& d : DatabaseDamages()) {
     SCOPED_TRACE(d.name);
     const std::string bad = d.apply(good);
     WriteFile(file, bad);
@@ -229,17 +244,7 @@ TEST_F(QbsuiteDamageTest, ApplicationDatabaseDamageIsNamedNotTakenForAMissingSha
     EXPECT_EQ(added.err.find("cannot be reached"), std::string::npos) << added.err;
     EXPECT_NE(added.err.find("Application.mdb is damaged"), std::string::npos) << added.err;
     EXPECT_TRUE(ReadFile(file) == bad) << "a write replaced the damaged database";
-
-    EXPECT_EQ(Checked()["Application.mdb"], "database");
-    EXPECT_EQ(lastCheckExit_, 1);
-    Checked({"--repair"});
-    EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
-    EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
-    const ProcessResult after = Suite({"items", "Cabinet"});
-    EXPECT_EQ(after.exitCode, 0) << after.err;
-    EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
-    fs::remove(file.string() + ".damaged.1");
-    WriteFile(file, good);
+    ExpectCheckFindsAndRepairs(file, bad, good, "Application.mdb", "database", {"items", "Cabinet"});
   }
 }
 
@@ -249,13 +254,6 @@ TEST_F(QbsuiteDamageTest, ApplicationDatabaseDamageIsNamedNotTakenForAMissingSha
 // are: a damaged shared database or shared item file is named by the next
 // read and the next write, and written over by neither.
 TEST_F(QbsuiteDamageTest, SharedStoreDamageIsNamedKeptAndRepaired) {
-  const Damage databaseDamages[] = {
-      {"cut", [](const std::string& s) { return s.substr(0, s.size() / 2 + 100); }},
-      {"emptied", [](const std::string&) { return std::string(); }},
-      {"random bytes", [](const std::string&) { return RandomBytes(8192); }},
-      {"bad header", [](const std::string& s) { return "SQLite format 2" + s.substr(15); }},
-      {"broken page", [](const std::string& s) { return s.substr(0, 4096) + RandomBytes(4096) + s.substr(8192); }},
-  };
   const Damage itemDamages[] = {
       {"cut", [](const std::string& s) { return s.substr(0, s.find("Name=")); }},
       {"emptied", [](const std::string&) { return std::string(); }},
@@ -269,7 +267,7 @@ TEST_F(QbsuiteDamageTest, SharedStoreDamageIsNamedKeptAndRepaired) {
     const char* store;
     std::vector<Damage> damages;
   } cases[] = {
-      {"the shared database", false, "database", {std::begin(databaseDamages), std::end(databaseDamages)}},
+      {"the shared database", false, "database", DatabaseDamages()},
       {"a shared item file", true, "item", {std::begin(itemDamages), std::end(itemDamages)}},
   };
   for (const auto& c : cases) {
@@ -298,17 +296,7 @@ TEST_F(QbsuiteDamageTest, SharedStoreDamageIsNamedKeptAndRepaired) {
       EXPECT_EQ(added.exitCode, 1);
       EXPECT_NE(added.err.find(name + " is damaged"), std::string::npos) << added.err;
       EXPECT_TRUE(ReadFile(file) == bad) << "a write replaced the damaged store";
-
-      EXPECT_EQ(Checked()[name], c.store);
-      EXPECT_EQ(lastCheckExit_, 1);
-      Checked({"--repair"});
-      EXPECT_EQ(lastCheckExit_, 0) << lastCheck_.dump();
-      EXPECT_TRUE(ReadFile(file.string() + ".damaged.1") == bad);
-      const ProcessResult after = Suite({"items", "Cabinet"});
-      EXPECT_EQ(after.exitCode, 0) << after.err;
-      EXPECT_EQ(Checked(), (std::map<std::string, std::string>{}));
-      fs::remove(file.string() + ".damaged.1");
-      WriteFile(file, good);
+      ExpectCheckFindsAndRepairs(file, bad, good, name, c.store, {"items", "Cabinet"});
     }
   }
 }
