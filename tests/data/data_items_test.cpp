@@ -63,6 +63,13 @@ class DataItemsTest : public test::DBHostTest {
   static void PutFile(const std::string& windowsPath, const std::string& text) {
     qb::test::WriteFile(HostOf(windowsPath), text);
   }
+  // Local 1 to 3 and Shared 2 (ID 10002), for the tests of a list's settings.
+  static void PutThreeLocalCabinetsAndOneShared() {
+    CurrentGroupIDs() = {1};
+    for (int n = 1; n <= 3; ++n) PutFile(LocalDir("Cabinets") + "\\Cabinet-0000" + std::to_string(n) + ".ini",
+                                         CabinetText(n, "Local " + std::to_string(n)));
+    PutFile(SharedDir("Cabinets") + "\\Cabinet-00002.ini", CabinetText(2, "Shared 2"));
+  }
   static std::string CabinetText(int id, const std::string& name, int tag = 0) {
     return "[Cabinet]\r\nID=" + std::to_string(id) + "\r\nStatusID=0\r\nTagID=" + std::to_string(tag) +
            "\r\nName=" + name + "\r\nPath=C:\\" + name + "\r\n";
@@ -635,10 +642,7 @@ TEST_F(DataItemsTest, ScanAndOCRProfiles) {
 
 TEST_F(DataItemsTest, ListSettingsOrderAndHideItems) {
   RunAs("Quillbox.exe");
-  CurrentGroupIDs() = {1};
-  for (int n = 1; n <= 3; ++n) PutFile(LocalDir("Cabinets") + "\\Cabinet-0000" + std::to_string(n) + ".ini",
-                                       CabinetText(n, "Local " + std::to_string(n)));
-  PutFile(SharedDir("Cabinets") + "\\Cabinet-00002.ini", CabinetText(2, "Shared 2"));
+  PutThreeLocalCabinetsAndOneShared();
   PutFile(LocalDir("Cabinets") + "\\User-Cabinets.txt",
           "[Cabinet]\r\nSorted=0\r\nSortOrderIDs=3,10002\r\nHiddenIDs=3,10002,x\r\nWidth=640\r\n");
   PutFile(LocalDir("Cabinets") + "\\User-Cabinet-00001.txt", "[Cabinet]\r\nLayoutID=4\r\nLastDrawer=2024\r\n");
@@ -706,10 +710,7 @@ TEST_F(DataItemsTest, SettingsTextsOfBytesThatAreNoTextAreKeptBeforeTheyAreRepla
 
 TEST_F(DataItemsTest, ASortOrderMovesEachItemOnceWhateverItNames) {
   RunAs("Quillbox.exe");
-  CurrentGroupIDs() = {1};
-  for (int n = 1; n <= 3; ++n) PutFile(LocalDir("Cabinets") + "\\Cabinet-0000" + std::to_string(n) + ".ini",
-                                       CabinetText(n, "Local " + std::to_string(n)));
-  PutFile(SharedDir("Cabinets") + "\\Cabinet-00002.ini", CabinetText(2, "Shared 2"));
+  PutThreeLocalCabinetsAndOneShared();
   // Repeated numbers, numbers no item has and the first listed item named
   // first: each item moves up once, the rest keep their order after them.
   PutFile(LocalDir("Cabinets") + "\\User-Cabinets.txt",
